@@ -1,0 +1,11 @@
+// Varnolt: shows the computer's open TCP and UDP connections and listening ports.
+// The command line is not read.
+#include "frmProcess.h"
+
+int main() {
+    ui::TApplication application;
+    application.Initialize();
+    application.CreateForm(frmVarnolt);
+    application.Run();
+    return 0;
+}

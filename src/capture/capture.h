@@ -1,0 +1,37 @@
+// Runs a command line as a hidden child process with its standard output and
+// standard error on two pipes, drains both to their end, and reports what the
+// child wrote and how it ended. Knows nothing of windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace capture {
+
+// Each read from a pipe asks for at most this many bytes.
+constexpr std::size_t kReadChunk = 255;
+
+struct Result {
+    // False when no child was started: the program was not found, could not be
+    // executed, or the pipes or the reader could not be set up. Nothing below is
+    // then filled.
+    bool started = false;
+    // True when the child ended by itself and its exit code could be read.
+    bool exit_code_known = false;
+    std::uint32_t exit_code = 0;
+    std::string out; // every byte of standard output, in order
+    std::string err; // every byte of standard error, in order
+
+    bool Succeeded() const { return started && exit_code_known && exit_code == 0; }
+};
+
+// Starts `command_line` hidden, with no standard input, and returns once both of
+// its output streams have ended and the child itself has ended. The program is
+// the command line's first token, looked up on the usual search path but never
+// in the current directory. Every handle, descriptor and child is released on
+// every path; a std::bad_alloc while collecting output is rethrown only after
+// the child has ended and everything is released.
+Result Run(const std::string& command_line);
+
+} // namespace capture

@@ -1,0 +1,310 @@
+// POSIX backend of the capture: pipe2(O_CLOEXEC), posix_spawn into a new session,
+// one poll loop over both pipes, waitpid for the real exit status.
+#include "capture/capture.h"
+#include "capture/command_line.h"
+
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace capture {
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Close(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Keeps descriptors 0 to 2 free for the child's standard streams: a parent that
+// runs with one of them closed would otherwise hand out a pipe end there, and
+// the child's dup2 onto the same number would not clear close-on-exec.
+bool AboveStandardStreams(Fd& fd) {
+    if (fd.get() > 2)
+        return true;
+    Fd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+    if (!moved.valid())
+        return false;
+    fd = std::move(moved);
+    return true;
+}
+
+bool MakePipe(Fd& read_end, Fd& write_end) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    read_end = Fd(ends[0]);
+    write_end = Fd(ends[1]);
+    return AboveStandardStreams(read_end) && AboveStandardStreams(write_end);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// A program named with a slash is taken as given; otherwise only absolute PATH
+// entries are searched.
+std::string ResolveProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    std::string path_list;
+    if (const char* path = ::getenv("PATH")) {
+        path_list = path;
+    } else {
+        const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+        if (size > 0) {
+            path_list.resize(size);
+            ::confstr(_CS_PATH, path_list.data(), size);
+            path_list.resize(size - 1);
+        }
+    }
+    for (const std::string& dir : AbsoluteSearchDirectories(path_list, ':', false)) {
+        std::string candidate = dir;
+        if (candidate.back() != '/')
+            candidate += '/';
+        candidate += program;
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        actions_ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+        attributes_ok_ = ::posix_spawnattr_init(&attributes_) == 0;
+    }
+    ~SpawnSetup() {
+        if (actions_ok_)
+            ::posix_spawn_file_actions_destroy(&actions_);
+        if (attributes_ok_)
+            ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool Prepare(int standard_input, int standard_output, int standard_error) {
+        if (!actions_ok_ || !attributes_ok_)
+            return false;
+        sigset_t no_signals;
+        sigset_t all_signals;
+        sigemptyset(&no_signals);
+        sigfillset(&all_signals);
+        // A new session leaves the child without a controlling terminal; signal
+        // mask and dispositions are reset so that nothing we ignore (SIGPIPE)
+        // is ignored by the child too.
+        return ::posix_spawn_file_actions_adddup2(&actions_, standard_input, 0) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&actions_, standard_output, 1) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&actions_, standard_error, 2) == 0 &&
+               // Descriptors we inherited ourselves without close-on-exec stay
+               // with us too.
+               ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0 &&
+               ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID |
+                                                            POSIX_SPAWN_SETSIGMASK |
+                                                            POSIX_SPAWN_SETSIGDEF) == 0 &&
+               ::posix_spawnattr_setsigmask(&attributes_, &no_signals) == 0 &&
+               ::posix_spawnattr_setsigdefault(&attributes_, &all_signals) == 0;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool actions_ok_ = false;
+    bool attributes_ok_ = false;
+};
+
+// Reaps the child on every path. Only reached without a normal wait when
+// something unexpected escaped; then the child is killed so the wait cannot hang.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    // Waits for the child's end; false when its status could not be read.
+    bool Wait(int& status) {
+        for (;;) {
+            if (::waitpid(pid_, &status, 0) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (errno != EINTR) {
+                pid_ = -1; // not ours to reap any more (ECHILD)
+                return false;
+            }
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
+struct Stream {
+    Fd read_end;
+    std::string* sink = nullptr;
+};
+
+// Reads what is ready on one pipe. Returns false once the stream has ended (end
+// of file or a read error, which are not told apart).
+bool DrainReady(Stream& stream, std::exception_ptr& failure) {
+    char buffer[kReadChunk + 1];
+    for (;;) {
+        const ssize_t got = ::read(stream.read_end.get(), buffer, kReadChunk);
+        if (got > 0) {
+            // Past a failed append the data is read and dropped, so the child is
+            // never left blocked on a full pipe.
+            if (!failure) {
+                try {
+                    stream.sink->append(buffer, static_cast<std::size_t>(got));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        return false;
+    }
+}
+
+void DrainBoth(Stream (&streams)[2], std::exception_ptr& failure) {
+    for (;;) {
+        pollfd polled[2];
+        Stream* owners[2];
+        nfds_t count = 0;
+        for (Stream& stream : streams) {
+            if (stream.read_end.valid()) {
+                polled[count] = pollfd{stream.read_end.get(), POLLIN, 0};
+                owners[count++] = &stream;
+            }
+        }
+        if (count == 0)
+            return;
+        if (::poll(polled, count, -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            // Cannot wait any more: treat it like a failed read of both streams.
+            for (Stream& stream : streams)
+                stream.read_end.Close();
+            return;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (polled[i].revents == 0)
+                continue;
+            if (!DrainReady(*owners[i], failure))
+                owners[i]->read_end.Close();
+        }
+    }
+}
+
+} // namespace
+
+Result Run(const std::string& command_line) {
+    Result result;
+    std::vector<std::string> arguments = SplitCommandLine(command_line);
+    if (arguments.empty())
+        return result;
+    const std::string program = ResolveProgram(arguments.front());
+    if (program.empty())
+        return result;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    Stream streams[2];
+    streams[0].sink = &result.out;
+    streams[1].sink = &result.err;
+    Fd out_write;
+    Fd err_write;
+    if (!MakePipe(streams[0].read_end, out_write) || !MakePipe(streams[1].read_end, err_write))
+        return result;
+    Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!null_input.valid() || !AboveStandardStreams(null_input))
+        return result;
+    for (Stream& stream : streams) {
+        const int flags = ::fcntl(stream.read_end.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(stream.read_end.get(), F_SETFL, flags | O_NONBLOCK) != 0)
+            return result;
+    }
+
+    SpawnSetup setup;
+    if (!setup.Prepare(null_input.get(), out_write.get(), err_write.get()))
+        return result;
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                      environ) != 0)
+        return result;
+    Child child(pid);
+    result.started = true;
+
+    // From here on each pipe ends when the child (and anything that inherited
+    // its write end) has closed it.
+    out_write.Close();
+    err_write.Close();
+    null_input.Close();
+
+    std::exception_ptr failure;
+    DrainBoth(streams, failure);
+
+    int status = 0;
+    if (child.Wait(status) && WIFEXITED(status)) {
+        result.exit_code_known = true;
+        result.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+} // namespace capture

@@ -1,0 +1,254 @@
+// Win32 backend of the capture: two anonymous pipes, CreateProcessA hidden in a
+// console of its own, standard error drained on a second thread while standard
+// output is drained here, then the real exit code once the child has ended.
+#include "capture/capture.h"
+#include "capture/command_line.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace capture {
+namespace {
+
+class Handle {
+public:
+    Handle() = default;
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&&) = delete;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Close(); }
+
+    HANDLE get() const { return h_; }
+    // For an out-parameter: whatever a failed call leaves behind is never closed.
+    HANDLE* receive() {
+        Close();
+        return &h_;
+    }
+    void keep_if(bool obtained) {
+        if (!obtained)
+            h_ = nullptr;
+    }
+    void Close() {
+        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+struct Pipe {
+    Handle read_end;
+    Handle write_end;
+
+    bool Create(SECURITY_ATTRIBUTES& security) {
+        const bool created = ::CreatePipe(read_end.receive(), write_end.receive(), &security, 0);
+        read_end.keep_if(created);
+        write_end.keep_if(created);
+        // Only the write end is for the child; our read end must not leak into it.
+        return created && ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    }
+};
+
+void Drain(HANDLE read_end, std::string& sink, std::exception_ptr& failure) noexcept {
+    char buffer[kReadChunk + 1];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(read_end, buffer, static_cast<DWORD>(kReadChunk), &got, nullptr))
+            return; // end of the stream, or a read error: not told apart
+        if (failure)
+            continue; // keep the pipe flowing so the child never blocks on it
+        try {
+            sink.append(buffer, got);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+}
+
+// Finds the program of a command line the way CreateProcess would, minus the
+// current directory: our own folder, the system folders, then absolute PATH
+// entries. A program given with a path is taken as it is.
+std::string ResolveProgram(const std::string& command_line) {
+    const std::vector<std::string> arguments = SplitCommandLine(command_line);
+    if (arguments.empty() || arguments.front().empty())
+        return {};
+    const std::string& program = arguments.front();
+    if (program.find_first_of("\\/:") != std::string::npos)
+        return program;
+
+    std::vector<std::string> dirs;
+    char buffer[MAX_PATH + 1];
+    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        std::string own(buffer, length);
+        const std::size_t slash = own.find_last_of("\\/");
+        if (slash != std::string::npos)
+            dirs.push_back(own.substr(0, slash));
+    }
+    length = ::GetSystemDirectoryA(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        dirs.emplace_back(buffer, length);
+    length = ::GetWindowsDirectoryA(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        dirs.emplace_back(buffer, length);
+    const DWORD path_size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (path_size > 0) {
+        std::string path(path_size, '\0');
+        const DWORD got = ::GetEnvironmentVariableA("PATH", path.data(), path_size);
+        path.resize(got < path_size ? got : 0);
+        for (std::string& dir : AbsoluteSearchDirectories(path, ';', true))
+            dirs.push_back(std::move(dir));
+    }
+
+    for (const std::string& dir : dirs) {
+        char found[MAX_PATH + 1];
+        const DWORD size = ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found,
+                                         nullptr);
+        if (size == 0 || size >= MAX_PATH)
+            continue;
+        const DWORD attributes = ::GetFileAttributesA(found);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::string(found, size);
+    }
+    return {};
+}
+
+// A list naming the only handles the child may inherit: its two write ends.
+class InheritOnly {
+public:
+    InheritOnly(HANDLE first, HANDLE second) : handles_{first, second} {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (size == 0 || !::InitializeProcThreadAttributeList(list, 1, 0, &size))
+            return;
+        list_ = list;
+        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                         sizeof handles_, nullptr, nullptr)) {
+            ::DeleteProcThreadAttributeList(list_);
+            list_ = nullptr;
+        }
+    }
+    ~InheritOnly() {
+        if (list_ != nullptr)
+            ::DeleteProcThreadAttributeList(list_);
+    }
+    InheritOnly(const InheritOnly&) = delete;
+    InheritOnly& operator=(const InheritOnly&) = delete;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+private:
+    HANDLE handles_[2];
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+constexpr DWORD kStartupFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW; // 0x101
+constexpr DWORD kCreationFlags =
+    CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE; // 0x04000030
+
+} // namespace
+
+Result Run(const std::string& command_line) {
+    Result result;
+    const std::string program = ResolveProgram(command_line);
+    if (program.empty())
+        return result;
+
+    SECURITY_ATTRIBUTES security;
+    ZeroMemory(&security, sizeof security);
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = TRUE;
+
+    Pipe out;
+    Pipe err;
+    if (!out.Create(security) || !err.Create(security))
+        return result;
+
+    std::exception_ptr out_failure;
+    std::exception_ptr err_failure;
+    // The error pipe gets its reader before the child exists, so a child that
+    // fills standard error first can never stall us on standard output. Until
+    // our write end is closed the reader simply waits.
+    std::thread err_reader;
+    try {
+        err_reader = std::thread(Drain, err.read_end.get(), std::ref(result.err),
+                                 std::ref(err_failure));
+    } catch (...) {
+        return result; // no thread to be had: treated like a pipe that cannot be made
+    }
+    struct JoinOnExit {
+        std::thread& thread;
+        Pipe& err;
+        ~JoinOnExit() {
+            err.write_end.Close(); // lets the reader see the end if no child holds it
+            if (thread.joinable())
+                thread.join();
+        }
+    } join_on_exit{err_reader, err};
+
+    STARTUPINFOEXA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = kStartupFlags;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdOutput = out.write_end.get();
+    startup.StartupInfo.hStdError = err.write_end.get();
+    startup.StartupInfo.hStdInput = nullptr;
+    DWORD creation_flags = kCreationFlags;
+    InheritOnly inherit_only(out.write_end.get(), err.write_end.get());
+    if (inherit_only.get() != nullptr) {
+        startup.StartupInfo.cb = sizeof startup;
+        startup.lpAttributeList = inherit_only.get();
+        creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    PROCESS_INFORMATION process;
+    ZeroMemory(&process, sizeof process);
+    std::vector<char> writable_command(command_line.begin(), command_line.end());
+    writable_command.push_back('\0');
+    if (!::CreateProcessA(program.c_str(), writable_command.data(), nullptr, nullptr, TRUE,
+                          creation_flags, nullptr, nullptr, &startup.StartupInfo, &process))
+        return result;
+    Handle process_handle;
+    Handle thread_handle;
+    *process_handle.receive() = process.hProcess;
+    *thread_handle.receive() = process.hThread;
+    result.started = true;
+
+    // From here on each pipe ends as soon as the child, and whatever inherited
+    // its write end, has closed it.
+    out.write_end.Close();
+    err.write_end.Close();
+
+    Drain(out.read_end.get(), result.out, out_failure);
+    out.read_end.Close();
+    err_reader.join();
+    err.read_end.Close();
+
+    // The end of both streams is not the end of the child: wait for it, or a
+    // child still running would report STILL_ACTIVE (259).
+    DWORD exit_code = 0;
+    if (::WaitForSingleObject(process_handle.get(), INFINITE) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(process_handle.get(), &exit_code)) {
+        result.exit_code_known = true;
+        result.exit_code = exit_code;
+    }
+    if (out_failure)
+        std::rethrow_exception(out_failure);
+    if (err_failure)
+        std::rethrow_exception(err_failure);
+    return result;
+}
+
+} // namespace capture

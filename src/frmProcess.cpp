@@ -1,0 +1,38 @@
+#include "frmProcess.h"
+
+#include "capture/capture.h"
+
+TfrmVarnolt* frmVarnolt = nullptr;
+
+namespace {
+// "Programm läßt sich nicht starten: ", kept as Windows-1252 bytes.
+constexpr char kCannotStartCaption[] = "Programm l\xE4\xDF"
+                                       "t sich nicht starten: ";
+constexpr char kNetstatCommand[] = "netstat -a -n";
+} // namespace
+
+void TfrmVarnolt::cmdShowITClick(ui::TObject* /*Sender*/) {
+    ui::TStringList output_lines;
+    ui::TStringList error_lines;
+    TAusgabe->Clear();
+    if (RunCaptured(kNetstatCommand, output_lines, error_lines))
+        TAusgabe->AppendLines(output_lines);
+    // What the command wrote to standard error is never shown.
+}
+
+bool TfrmVarnolt::RunCaptured(const std::string& CommandLine, ui::TStringList& OutputLines,
+                              ui::TStringList& ErrorLines) {
+    capture::Result run = capture::Run(CommandLine);
+    if (!run.started) {
+        ui::MessageBox(ui::FocusedWindow(), CommandLine, ui::FromWindows1252(kCannotStartCaption),
+                       ui::kMbIconError);
+        return false;
+    }
+    // Each stream's bytes are let go as soon as its lines are loaded, so a large
+    // output is not held twice over for long.
+    OutputLines.LoadFromBytes(run.out);
+    std::string().swap(run.out);
+    ErrorLines.LoadFromBytes(run.err);
+    std::string().swap(run.err);
+    return run.Succeeded();
+}

@@ -1,0 +1,206 @@
+#include "ui/form_description.h"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace ui {
+namespace {
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    FormObject Document() {
+        FormObject root = Object();
+        SkipSpace();
+        if (pos_ != text_.size())
+            Fail("text after the final 'end'");
+        return root;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        int line = 1;
+        for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i)
+            line += text_[i] == '\n';
+        throw std::runtime_error("form description, line " + std::to_string(line) + ": " + what);
+    }
+
+    void SkipSpace() {
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
+    }
+
+    bool Peek(char c) {
+        SkipSpace();
+        return pos_ < text_.size() && text_[pos_] == c;
+    }
+
+    void Expect(char c) {
+        if (!Peek(c))
+            Fail(std::string("expected '") + c + "'");
+        ++pos_;
+    }
+
+    static bool IsWordChar(char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    }
+
+    std::string Word() {
+        SkipSpace();
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && IsWordChar(text_[pos_]))
+            ++pos_;
+        if (start == pos_)
+            Fail("expected a name");
+        return std::string(text_.substr(start, pos_ - start));
+    }
+
+    std::string Quoted() {
+        Expect('\'');
+        std::string value;
+        for (;;) {
+            if (pos_ >= text_.size() || text_[pos_] == '\n')
+                Fail("unterminated string");
+            const char c = text_[pos_++];
+            if (c != '\'') {
+                value += c;
+            } else if (pos_ < text_.size() && text_[pos_] == '\'') {
+                value += '\'';
+                ++pos_;
+            } else {
+                return value;
+            }
+        }
+    }
+
+    FormValue Value() {
+        FormValue value;
+        SkipSpace();
+        if (pos_ >= text_.size())
+            Fail("expected a value");
+        const char c = text_[pos_];
+        if (c == '\'') {
+            value.kind = FormValue::Kind::String;
+            value.text = Quoted();
+        } else if (c == '[') {
+            ++pos_;
+            value.kind = FormValue::Kind::Set;
+            while (!Peek(']')) {
+                value.items.push_back(Word());
+                if (Peek(','))
+                    ++pos_;
+            }
+            ++pos_;
+        } else if (c == '(') {
+            ++pos_;
+            value.kind = FormValue::Kind::List;
+            while (!Peek(')'))
+                value.items.push_back(Quoted());
+            ++pos_;
+        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            value.kind = FormValue::Kind::Integer;
+            const std::size_t start = pos_++;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
+            const std::string digits(text_.substr(start, pos_ - start));
+            if (digits == "-")
+                Fail("expected digits after '-'");
+            try {
+                value.integer = std::stoll(digits);
+            } catch (const std::out_of_range&) {
+                Fail("number out of range");
+            }
+        } else {
+            value.kind = FormValue::Kind::Identifier;
+            value.text = Word();
+        }
+        return value;
+    }
+
+    FormObject Object() {
+        if (Word() != "object")
+            Fail("expected 'object'");
+        FormObject object;
+        object.name = Word();
+        Expect(':');
+        object.class_name = Word();
+        for (;;) {
+            SkipSpace();
+            const std::size_t before = pos_;
+            const std::string word = Word();
+            if (word == "end")
+                return object;
+            if (word == "object") {
+                pos_ = before;
+                object.children.push_back(Object());
+                continue;
+            }
+            Expect('=');
+            if (!object.properties.emplace(word, Value()).second)
+                Fail("property '" + word + "' given twice");
+        }
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+const FormValue* Find(const FormObject& object, const std::string& property,
+                      FormValue::Kind kind) {
+    const auto it = object.properties.find(property);
+    if (it == object.properties.end())
+        return nullptr;
+    if (it->second.kind != kind)
+        throw std::runtime_error("form description: " + object.name + "." + property +
+                                 " has the wrong kind of value");
+    return &it->second;
+}
+
+} // namespace
+
+FormObject ParseFormDescription(std::string_view text) { return Parser(text).Document(); }
+
+std::optional<long long> FormObject::Integer(const std::string& property) const {
+    if (const FormValue* v = Find(*this, property, FormValue::Kind::Integer))
+        return v->integer;
+    return std::nullopt;
+}
+
+std::optional<std::string> FormObject::String(const std::string& property) const {
+    if (const FormValue* v = Find(*this, property, FormValue::Kind::String))
+        return v->text;
+    return std::nullopt;
+}
+
+std::optional<std::string> FormObject::Identifier(const std::string& property) const {
+    if (const FormValue* v = Find(*this, property, FormValue::Kind::Identifier))
+        return v->text;
+    return std::nullopt;
+}
+
+std::optional<bool> FormObject::Boolean(const std::string& property) const {
+    const std::optional<std::string> word = Identifier(property);
+    if (!word)
+        return std::nullopt;
+    if (*word == "True")
+        return true;
+    if (*word == "False")
+        return false;
+    throw std::runtime_error("form description: " + name + "." + property +
+                             " must be True or False");
+}
+
+std::optional<std::vector<std::string>> FormObject::List(const std::string& property) const {
+    if (const FormValue* v = Find(*this, property, FormValue::Kind::List))
+        return v->items;
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> FormObject::Set(const std::string& property) const {
+    if (const FormValue* v = Find(*this, property, FormValue::Kind::Set))
+        return v->items;
+    return std::nullopt;
+}
+
+} // namespace ui

@@ -1,0 +1,273 @@
+// Our small form layer: just enough of an application object, form, push button,
+// memo, line list and message box for Varnolt's one window. The interface is
+// platform-free; src/ui/win32 and src/ui/qt implement the native side.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/form_description.h"
+
+namespace ui {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// A list of single-byte text lines, held without their break characters.
+class TStringList : public TObject {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    std::size_t Count() const { return lines_.size(); }
+    const std::string& operator[](std::size_t index) const { return lines_[index]; }
+    std::vector<std::string>::const_iterator begin() const { return lines_.begin(); }
+    std::vector<std::string>::const_iterator end() const { return lines_.end(); }
+
+    // Replaces the contents with the lines of `bytes`, cut by the line rule of
+    // capture/lines.h (CR, LF or CR LF break a line; a NUL ends the text).
+    void LoadFromBytes(std::string_view bytes);
+
+    // Every line followed by `line_break`; an empty list gives an empty text.
+    std::string JoinedWithBreaks(std::string_view line_break) const;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Pixel geometry in the parent's client coordinates.
+struct TBounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const TBounds& a, const TBounds& b) {
+        return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+    }
+};
+
+// The native window or widget behind a form or control: an HWND on Windows, a
+// QWidget* under Qt.
+using NativeHandle = void*;
+
+class TComponent : public TObject {
+public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+private:
+    std::string name_;
+};
+
+class TControl : public TComponent {
+public:
+    TControl();
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    NativeHandle Handle() const;
+    TBounds Bounds() const;
+    int TabOrder() const { return tab_order_; }
+    void SetTabOrder(int order) { tab_order_ = order; }
+
+    // Backend-owned native state; defined by each backend.
+    struct Native;
+    Native& native() { return *native_; }
+    const Native& native() const { return *native_; }
+
+private:
+    std::unique_ptr<Native> native_;
+    int tab_order_ = 0;
+};
+
+class TButton : public TControl {
+public:
+    std::string Caption() const;
+    // Presses the button through the platform, as a mouse click would.
+    void Click();
+
+    TNotifyEvent OnClick;
+};
+
+class TMemo : public TControl {
+public:
+    // The whole text as the control holds it (CR LF breaks on Windows, LF under Qt).
+    std::string Text() const;
+    void Clear();
+    // Appends every line followed by the platform's line break, in one update of
+    // the control with redrawing suspended, then repaints at once.
+    void AppendLines(const TStringList& lines);
+    bool ReadOnly() const;
+};
+
+class TForm;
+
+// What a form class publishes to its stored description: its control fields and
+// event handlers, by name. Filled by the class's static Publish().
+struct PublishedTable {
+    struct Field {
+        std::string name;
+        std::function<bool(TComponent*)> assign; // false when the control's class does not fit
+    };
+    struct Method {
+        std::string name;
+        TNotifyEvent call;
+    };
+    std::string class_name;
+    std::vector<Field> fields;
+    std::vector<Method> methods;
+};
+
+template <class Form> class TPublisher {
+public:
+    TPublisher(Form& form, PublishedTable& table) : form_(form), table_(table) {}
+
+    template <class Control> void Field(const char* name, Control* Form::*member) {
+        Form* form = &form_;
+        table_.fields.push_back({name, [form, member](TComponent* component) {
+                                     auto* control = dynamic_cast<Control*>(component);
+                                     if (control == nullptr)
+                                         return false;
+                                     form->*member = control;
+                                     return true;
+                                 }});
+    }
+
+    void Method(const char* name, void (Form::*handler)(TObject*)) {
+        Form* form = &form_;
+        table_.methods.push_back({name, [form, handler](TObject* sender) { (form->*handler)(sender); }});
+    }
+
+private:
+    Form& form_;
+    PublishedTable& table_;
+};
+
+class TForm : public TComponent {
+public:
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    NativeHandle Handle() const;
+    std::string Caption() const;
+    // Outer size and position of the window, frame included.
+    TBounds Bounds() const;
+    void Show();
+    void Close();
+    // The form's controls, in the order of the description.
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+
+    struct Native;
+    Native& native() { return *native_; }
+
+private:
+    friend class TApplication;
+    // Reads the stored description named after the class, builds the native
+    // window and controls from it, and binds published fields and handlers.
+    void CreateFromDescription(const PublishedTable& published);
+
+    // Backend hooks, called in this order while the description is read.
+    void NativeCreateWindow(const FormObject& description);
+    std::unique_ptr<TControl> NativeCreateControl(const FormObject& description);
+    void NativeFinishCreate(const FormObject& description);
+
+    std::unique_ptr<Native> native_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+};
+
+// The stored description of a form class, by class name (a resource on Windows,
+// compiled in elsewhere). Throws std::runtime_error when there is none.
+std::string LoadFormDescription(const std::string& class_name);
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize() {}
+
+    template <class Form> void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>();
+        PublishedTable table;
+        table.class_name = Form::ClassName();
+        TPublisher<Form> publisher(*form, table);
+        Form::Publish(publisher);
+        form->CreateFromDescription(table);
+        reference = form.get();
+        AdoptForm(std::move(form));
+    }
+
+    // Shows the main form and runs the message loop until it is closed.
+    void Run();
+    // Handles pending window messages and returns.
+    void ProcessMessages();
+
+    // The executable's file name without its extension.
+    const std::string& Title() const { return title_; }
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+    // Runs an event handler; an exception that escapes it is shown in an error
+    // box captioned with the title, and the program goes on.
+    void Dispatch(const std::function<void()>& handler);
+    void ShowException(const std::exception& error);
+
+    struct Native;
+
+private:
+    void AdoptForm(std::unique_ptr<TForm> form);
+
+    std::unique_ptr<Native> native_;
+    std::string title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+// The one application object; set while a TApplication exists.
+extern TApplication* Application;
+
+// --- Message boxes ---------------------------------------------------------
+
+constexpr unsigned kMbIconError = 0x10; // MB_ICONERROR, with the single OK button
+
+struct MessageBoxRequest {
+    NativeHandle owner = nullptr;
+    std::string text;
+    std::string caption;
+    unsigned style = 0;
+};
+
+// The native window that has the keyboard focus, or null.
+NativeHandle FocusedWindow();
+
+// Shows a modal message box. Single-byte text in the system code page.
+void MessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
+                unsigned style);
+
+// Text written as Windows-1252 bytes, in the system's single-byte encoding: the
+// same bytes on Windows, the locale's encoding elsewhere.
+std::string FromWindows1252(std::string_view text);
+
+// Test seam: while set, MessageBox hands its request here instead of showing a box.
+using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+namespace detail {
+// Backend: shows the box for real.
+void NativeMessageBox(const MessageBoxRequest& request);
+// Backend: the executable's path as the system reports it.
+std::string ExecutablePath();
+} // namespace detail
+
+} // namespace ui

@@ -1,0 +1,1 @@
+// Qt backend of the form layer: to be written.

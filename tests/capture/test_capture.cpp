@@ -1,0 +1,221 @@
+#include "capture/capture.h"
+#include "child/pattern.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace std::string_literals;
+using varnolt_test::ChildCommand;
+using varnolt_test::Hex;
+
+// The exit status a POSIX parent can see is the low byte of the code.
+constexpr std::uint32_t Visible(std::uint32_t code) {
+#ifdef _WIN32
+    return code;
+#else
+    return code & 0xFF;
+#endif
+}
+
+struct RunCase {
+    const char* name;
+    std::string out;
+    std::string err;
+    std::uint32_t exit_code;
+    friend std::ostream& operator<<(std::ostream& os, const RunCase& c) { return os << c.name; }
+};
+
+class CapturedRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CapturedRun, KeepsEachStreamApartAndExact) {
+    const RunCase& c = GetParam();
+    std::string options = "--exit " + std::to_string(c.exit_code);
+    if (!c.out.empty())
+        options += " --out " + Hex(c.out);
+    if (!c.err.empty())
+        options += " --err " + Hex(c.err);
+
+    const capture::Result result = capture::Run(ChildCommand(options));
+
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.exit_code_known);
+    EXPECT_EQ(result.exit_code, Visible(c.exit_code));
+    EXPECT_EQ(result.Succeeded(), Visible(c.exit_code) == 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturedRun,
+    ::testing::Values(
+        RunCase{"NothingWritten", "", "", 0},
+        RunCase{"OutputAndErrorApart", "to out\r\n", "to err\r\n", 0},
+        RunCase{"ExitOneKeepsWhatWasWritten", "partial\r\n", "failed\r\n", 1},
+        RunCase{"ExitCodeThatLooksStillActive", "x", "", 259},
+        RunCase{"EveryByteValue", [] {
+                    std::string all;
+                    for (int b = 0; b < 256; ++b)
+                        all += static_cast<char>(b);
+                    return all;
+                }(), "\0\xFF"s, 0}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+TEST(CapturedRunSizes, JoinsManyReadsExactly) {
+    // 64-byte lines against 255-byte reads: lines straddle reads all the way.
+    for (const std::size_t size : {std::size_t{256}, std::size_t{255 * 64 + 7}, std::size_t{3} << 20}) {
+        const capture::Result result = capture::Run(ChildCommand(
+            "--out-pattern " + std::to_string(size) + " --err-pattern " + std::to_string(size / 2)));
+        ASSERT_TRUE(result.Succeeded()) << size;
+        EXPECT_TRUE(result.out == varnolt_test::Pattern(size)) << size;
+        EXPECT_TRUE(result.err == varnolt_test::Pattern(size / 2)) << size;
+    }
+}
+
+TEST(CapturedRunStreams, ErrorFloodBeforeOutputDoesNotStall) {
+    // Far beyond any pipe buffer: read one stream after the other, this would
+    // wait forever with the child blocked on standard error.
+    const std::size_t flood = 8u << 20;
+    const capture::Result result =
+        capture::Run(ChildCommand("--err-pattern " + std::to_string(flood) + " --out 6f6b"));
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "ok");
+    EXPECT_EQ(result.err.size(), flood);
+}
+
+TEST(CapturedRunStreams, ChildThatLingersAfterClosingCountsByItsRealExitCode) {
+    const capture::Result result =
+        capture::Run(ChildCommand("--out 6f6b --close --sleep 1500 --exit 7"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.out, "ok");
+    EXPECT_TRUE(result.exit_code_known);
+    EXPECT_EQ(result.exit_code, 7u);
+
+    const capture::Result zero = capture::Run(ChildCommand("--close --sleep 800 --exit 0"));
+    EXPECT_TRUE(zero.Succeeded());
+}
+
+TEST(CapturedRunStreams, ChildKilledMidwayIsAFailureWithWhatItWrote) {
+    const capture::Result result = capture::Run(ChildCommand("--out 6869 --kill-self --out 6e6f"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.out, "hi");
+    EXPECT_FALSE(result.Succeeded());
+}
+
+TEST(CapturedRunStreams, GrandchildHoldingTheOutputIsWaitedFor) {
+    // The child ends at once; its grandchild keeps standard output open and
+    // writes later. The run ends when the grandchild lets go, with its bytes.
+    const capture::Result result =
+        capture::Run(ChildCommand("--out 61 --spawn-grandchild 700 " + Hex("late") + " --exit 0"));
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "alate");
+}
+
+class CannotStart : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!made_.empty())
+            std::remove(made_.c_str());
+    }
+    // A file that exists but is not a program.
+    std::string MakeNonProgram() {
+#ifdef _WIN32
+        made_ = varnolt_test::TestBinDir() + "\\not-a-program.exe";
+#else
+        made_ = varnolt_test::TestBinDir() + "/not-a-program";
+#endif
+        std::ofstream(made_) << "just text\n";
+        return made_;
+    }
+    std::string made_;
+};
+
+TEST_F(CannotStart, IsReportedAndNothingIsFilled) {
+    std::vector<std::string> command_lines = {
+        "varnolt-no-such-program-4711 -a -n",
+        "",
+        "   ",
+        "\"" + varnolt_test::TestBinDir() + "/no-such-child\" --out 78",
+        "\"" + MakeNonProgram() + "\" -x",
+        "\"" + varnolt_test::TestBinDir() + "\"", // a directory
+    };
+#ifndef _WIN32
+    // Executable bit set, but nothing a kernel can run.
+    ::chmod(made_.c_str(), 0755);
+    std::ofstream(made_, std::ios::trunc) << "\x7f" "ELFbroken";
+    command_lines.push_back(made_);
+#endif
+    for (const std::string& command_line : command_lines) {
+        const long before = varnolt_test::OpenHandleCount();
+        const capture::Result result = capture::Run(command_line);
+        EXPECT_FALSE(result.started) << command_line;
+        EXPECT_FALSE(result.Succeeded()) << command_line;
+        EXPECT_TRUE(result.out.empty() && result.err.empty()) << command_line;
+        EXPECT_EQ(varnolt_test::OpenHandleCount(), before) << command_line;
+    }
+}
+
+TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
+#ifdef _WIN32
+    const int runs = 200;
+#else
+    const int runs = 500;
+#endif
+    capture::Run(ChildCommand("--out 78")); // let one-time set-up happen first
+    capture::Run("varnolt-no-such-program-4711");
+    const long before = varnolt_test::OpenHandleCount();
+    for (int i = 0; i < runs; ++i) {
+        const capture::Result ok = capture::Run(ChildCommand("--out 78 --err 79 --exit 1"));
+        ASSERT_TRUE(ok.started);
+        ASSERT_EQ(ok.out, "x");
+        ASSERT_FALSE(capture::Run("varnolt-no-such-program-4711").started);
+    }
+    EXPECT_LE(varnolt_test::OpenHandleCount(), before);
+}
+
+#ifndef _WIN32
+TEST(CapturedRunInheritance, ChildSeesOnlyItsStandardThree) {
+    const capture::Result result = capture::Run(ChildCommand("--fds"));
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "0 1 2");
+}
+
+TEST(CapturedRunInheritance, StandardInputIsEmpty) {
+    // A child that reads standard input must see its end at once, not our input.
+    const capture::Result result = capture::Run("/bin/cat");
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(CapturedRunInheritance, ChildHasNoControllingTerminal) {
+    const capture::Result result = capture::Run(ChildCommand("--session"));
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "leader no-tty");
+}
+#else
+TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE event = ::CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    const auto value = std::to_string(reinterpret_cast<std::uintptr_t>(event));
+    const capture::Result result = capture::Run(ChildCommand("--probe-handle " + value));
+    ::CloseHandle(event);
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.out, "closed");
+}
+#endif
+
+} // namespace

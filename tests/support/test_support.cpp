@@ -1,0 +1,77 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
+namespace varnolt_test {
+
+std::string TestBinDir() {
+#ifdef _WIN32
+    char buffer[MAX_PATH + 1];
+    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    std::string path(buffer, n);
+    return path.substr(0, path.find_last_of("\\/"));
+#else
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    std::string path(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path.substr(0, path.find_last_of('/'));
+#endif
+}
+
+std::string ChildCommand(const std::string& options) {
+#ifdef _WIN32
+    const std::string child = TestBinDir() + "\\varnolt_child.exe";
+#else
+    const std::string child = TestBinDir() + "/varnolt_child";
+#endif
+    return "\"" + child + "\"" + (options.empty() ? "" : " " + options);
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+long OpenHandleCount() {
+#ifdef _WIN32
+    DWORD count = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+    return static_cast<long>(count);
+#else
+    long count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count - 1; // the directory's own descriptor
+#endif
+}
+
+void SetEnv(const std::string& name, const char* value) {
+#ifdef _WIN32
+    // Both the C run-time's copy and the process environment that children get.
+    ::SetEnvironmentVariableA(name.c_str(), value);
+    _putenv_s(name.c_str(), value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv(name.c_str(), value, 1);
+    else
+        ::unsetenv(name.c_str());
+#endif
+}
+
+} // namespace varnolt_test

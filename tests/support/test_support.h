@@ -1,0 +1,24 @@
+// What the tests share: where the test child lives and how to call it.
+#pragma once
+
+#include <string>
+
+namespace varnolt_test {
+
+// The folder of the running test executable, where the child and the stand-in
+// netstat are built.
+std::string TestBinDir();
+
+// A command line that runs the test child with `options`.
+std::string ChildCommand(const std::string& options);
+
+// Bytes as the child's --out/--err options take them.
+std::string Hex(const std::string& bytes);
+
+// Open descriptors (POSIX) or handles (Windows) of this process.
+long OpenHandleCount();
+
+// Sets or, with value null, removes an environment variable of this process.
+void SetEnv(const std::string& name, const char* value);
+
+} // namespace varnolt_test
