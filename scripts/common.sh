@@ -1,0 +1,68 @@
+# Shared by the run, test and bench scripts: install what is missing, start a
+# display and a Wine prefix when needed. Sourced, not run.
+
+VARNOLT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+WINE64=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+export WINEPREFIX="$VARNOLT_ROOT/build/wineprefix"
+
+# Packages for building and running the Linux program.
+LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+# Extra packages for the tests, the Windows builds and the benchmarks.
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+               g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
+               clang libclang-rt-14-dev python3 procps)
+
+log() { printf '\n== %s\n' "$*"; }
+
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    # 32-bit Wine cannot run here (no 32-bit executables), so no recommends.
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Starts a private virtual X display for this script's lifetime.
+start_virtual_display() {
+    local n
+    for n in $(seq 91 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        VARNOLT_XVFB_PID=$!
+        local i
+        for i in $(seq 1 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            sleep 0.1
+        done
+        if kill -0 "$VARNOLT_XVFB_PID" 2>/dev/null; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+    done
+    echo "could not start a virtual display" >&2
+    return 1
+}
+
+stop_virtual_display() {
+    [ -n "${VARNOLT_XVFB_PID:-}" ] && kill "$VARNOLT_XVFB_PID" 2>/dev/null
+    VARNOLT_XVFB_PID=""
+}
+
+# The first start of a fresh Wine prefix takes seconds; do it once up front.
+prepare_wine_prefix() {
+    mkdir -p "$WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE64" wineboot -i >/dev/null 2>&1 || true
+    "${WINE64%/*}/wineserver" -w 2>/dev/null || true
+}
+
+stop_wine() {
+    "${WINE64%/*}/wineserver" -k 2>/dev/null || true
+}

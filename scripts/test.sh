@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test:
+# linux, linux-asan and win64 (under Wine on a virtual display); win32 is built
+# and linked only, since 32-bit programs cannot run on these machines.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$VARNOLT_ROOT"
+
+ensure_packages "${LINUX_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+
+failed=()
+step() {
+    local name="$1"
+    shift
+    log "$name"
+    "$@" || failed+=("$name")
+}
+
+for preset in linux win64 win32 linux-asan; do
+    step "configure $preset" cmake --preset "$preset" >/dev/null
+    step "build $preset" cmake --build --preset "$preset"
+done
+step "configure fuzz" cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DVARNOLT_FUZZ=ON -DVARNOLT_TESTS=OFF >/dev/null
+step "build fuzz" cmake --build build/fuzz -j2 --target fuzz_lines fuzz_form_description
+
+export QT_QPA_PLATFORM=offscreen
+step "test linux" ctest --preset linux
+step "test linux-asan" ctest --preset linux-asan
+if [ -x build/fuzz/fuzz/fuzz_lines ]; then
+    step "fuzz the line rule (60 s)" scripts/fuzz.sh 60
+fi
+
+unset QT_QPA_PLATFORM
+trap 'stop_wine; stop_virtual_display' EXIT
+if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+    start_virtual_display || failed+=("virtual display")
+fi
+prepare_wine_prefix
+step "test win64" ctest --preset win64
+
+echo
+if [ ${#failed[@]} -ne 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}"
+    exit 1
+fi
+echo "all presets built and all tests passed"
