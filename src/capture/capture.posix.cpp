@@ -192,8 +192,7 @@ struct Stream {
 
 // Reads what is ready on one pipe. Returns false once the stream has ended (end
 // of file or a read error, which are not told apart).
-bool DrainReady(Stream& stream, std::exception_ptr& failure) {
-    char buffer[kReadChunk + 1];
+bool DrainReady(Stream& stream, char* buffer, std::exception_ptr& failure) {
     for (;;) {
         const ssize_t got = ::read(stream.read_end.get(), buffer, kReadChunk);
         if (got > 0) {
@@ -216,7 +215,7 @@ bool DrainReady(Stream& stream, std::exception_ptr& failure) {
     }
 }
 
-void DrainBoth(Stream (&streams)[2], std::exception_ptr& failure) {
+void DrainBoth(Stream (&streams)[2], char* buffer, std::exception_ptr& failure) {
     for (;;) {
         pollfd polled[2];
         Stream* owners[2];
@@ -240,7 +239,7 @@ void DrainBoth(Stream (&streams)[2], std::exception_ptr& failure) {
         for (nfds_t i = 0; i < count; ++i) {
             if (polled[i].revents == 0)
                 continue;
-            if (!DrainReady(*owners[i], failure))
+            if (!DrainReady(*owners[i], buffer, failure))
                 owners[i]->read_end.Close();
         }
     }
@@ -278,6 +277,9 @@ Result Run(const std::string& command_line) {
             return result;
     }
 
+    // Allocated before the child exists, so nothing can throw between its start
+    // and its end.
+    std::vector<char> buffer(kReadChunk);
     SpawnSetup setup;
     if (!setup.Prepare(null_input.get(), out_write.get(), err_write.get()))
         return result;
@@ -295,7 +297,7 @@ Result Run(const std::string& command_line) {
     null_input.Close();
 
     std::exception_ptr failure;
-    DrainBoth(streams, failure);
+    DrainBoth(streams, buffer.data(), failure);
 
     int status = 0;
     if (child.Wait(status) && WIFEXITED(status)) {

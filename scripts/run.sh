@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Varnolt and starts it:
+#   scripts/run.sh            the Linux program (Qt 6)
+#   scripts/run.sh --windows  the Windows program, under Wine
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$VARNOLT_ROOT"
+
+mode=linux
+case "${1:-}" in
+    "") ;;
+    --windows) mode=windows ;;
+    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Varnolt is a desktop program and needs a display, but neither DISPLAY nor" >&2
+    echo "WAYLAND_DISPLAY is set. Start it from a desktop session, or for a look" >&2
+    echo "without one: xvfb-run -a $0 $*" >&2
+    exit 1
+fi
+
+if [ "$mode" = linux ]; then
+    ensure_packages "${LINUX_PACKAGES[@]}"
+    cmake --preset linux -DVARNOLT_TESTS=OFF >/dev/null
+    cmake --build --preset linux --target Varnolt
+    exec build/linux/Varnolt
+else
+    ensure_packages cmake ninja-build g++-mingw-w64-x86-64 wine64
+    cmake --preset win64 -DVARNOLT_TESTS=OFF >/dev/null
+    cmake --build --preset win64 --target Varnolt
+    prepare_wine_prefix
+    exec "$WINE64" build/win64/Varnolt.exe
+fi
