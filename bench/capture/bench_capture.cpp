@@ -146,15 +146,18 @@ double PythonPeerSeconds(const std::string& program, std::size_t size, int repet
         "t.append(time.perf_counter()-s)\n"
         "  assert len(r.stdout)==int(sys.argv[2])\n"
         "t.sort(); print(t[len(t)//2])\n";
-    const std::string command = "python3 -c \"" + [&] {
-        std::string escaped;
-        for (const char c : script) {
-            if (c == '"' || c == '\\' || c == '$')
-                escaped += '\\';
-            escaped += c;
-        }
-        return escaped;
-    }() + "\" '" + program + "' " + std::to_string(size) + " " + std::to_string(repetitions);
+    const std::string command = "python3 -c \"" +
+                                [&] {
+                                    std::string escaped;
+                                    for (const char c : script) {
+                                        if (c == '"' || c == '\\' || c == '$')
+                                            escaped += '\\';
+                                        escaped += c;
+                                    }
+                                    return escaped;
+                                }() +
+                                "\" '" + program + "' " + std::to_string(size) + " " +
+                                std::to_string(repetitions);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return 0;
@@ -222,8 +225,8 @@ int main(int argc, char** argv) {
         const double floor = MedianSeconds(reps, [&] { FloorRun(child, sizes); });
         const double python = PythonPeerSeconds(child, size, reps);
 #endif
-        std::printf("| capture %zu MiB on each stream | %.1f ms | %.1f ms | %.2f |", mib, ours * 1e3,
-                    floor * 1e3, ours / floor);
+        std::printf("| capture %zu MiB on each stream | %.1f ms | %.1f ms | %.2f |", mib,
+                    ours * 1e3, floor * 1e3, ours / floor);
 #ifndef _WIN32
         std::printf(" %.1f ms | %.2f |", python * 1e3, python > 0 ? ours / python : 0.0);
 #endif

@@ -109,8 +109,8 @@ std::string ResolveProgram(const std::string& command_line) {
 
     for (const std::string& dir : dirs) {
         char found[MAX_PATH + 1];
-        const DWORD size = ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found,
-                                         nullptr);
+        const DWORD size =
+            ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found, nullptr);
         if (size == 0 || size >= MAX_PATH)
             continue;
         const DWORD attributes = ::GetFileAttributesA(found);
@@ -182,8 +182,8 @@ Result Run(const std::string& command_line) {
     // our write end is closed the reader simply waits.
     std::thread err_reader;
     try {
-        err_reader = std::thread(Drain, err.read_end.get(), std::ref(result.err),
-                                 std::ref(err_failure));
+        err_reader =
+            std::thread(Drain, err.read_end.get(), std::ref(result.err), std::ref(err_failure));
     } catch (...) {
         return result; // no thread to be had: treated like a pipe that cannot be made
     }

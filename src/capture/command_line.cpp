@@ -63,7 +63,8 @@ bool IsAbsolute(std::string_view dir, bool windows_paths) {
     if (dir.size() >= 3 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' &&
         (dir[2] == '\\' || dir[2] == '/'))
         return true;
-    return dir.size() >= 2 && (dir[0] == '\\' || dir[0] == '/') && (dir[1] == '\\' || dir[1] == '/');
+    return dir.size() >= 2 && (dir[0] == '\\' || dir[0] == '/') &&
+           (dir[1] == '\\' || dir[1] == '/');
 }
 
 } // namespace

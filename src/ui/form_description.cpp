@@ -146,8 +146,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-const FormValue* Find(const FormObject& object, const std::string& property,
-                      FormValue::Kind kind) {
+const FormValue* Find(const FormObject& object, const std::string& property, FormValue::Kind kind) {
     const auto it = object.properties.find(property);
     if (it == object.properties.end())
         return nullptr;
@@ -159,7 +158,9 @@ const FormValue* Find(const FormObject& object, const std::string& property,
 
 } // namespace
 
-FormObject ParseFormDescription(std::string_view text) { return Parser(text).Document(); }
+FormObject ParseFormDescription(std::string_view text) {
+    return Parser(text).Document();
+}
 
 std::optional<long long> FormObject::Integer(const std::string& property) const {
     if (const FormValue* v = Find(*this, property, FormValue::Kind::Integer))

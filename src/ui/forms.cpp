@@ -31,8 +31,8 @@ std::string TStringList::JoinedWithBreaks(std::string_view line_break) const {
 void TForm::CreateFromDescription(const PublishedTable& published) {
     const FormObject description = ParseFormDescription(LoadFormDescription(published.class_name));
     if (description.class_name != published.class_name)
-        throw std::runtime_error("form description of " + published.class_name +
-                                 " describes " + description.class_name);
+        throw std::runtime_error("form description of " + published.class_name + " describes " +
+                                 description.class_name);
     SetName(description.name);
     NativeCreateWindow(description);
     for (const FormObject& child : description.children) {
@@ -61,7 +61,9 @@ void TForm::CreateFromDescription(const PublishedTable& published) {
     NativeFinishCreate(description);
 }
 
-void TApplication::AdoptForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+    forms_.push_back(std::move(form));
+}
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
     try {
@@ -90,7 +92,9 @@ MessageBoxHook& Hook() {
 }
 } // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
 
 void MessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
                 unsigned style) {

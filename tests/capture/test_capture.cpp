@@ -61,24 +61,27 @@ TEST_P(CapturedRun, KeepsEachStreamApartAndExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CapturedRun,
-    ::testing::Values(
-        RunCase{"NothingWritten", "", "", 0},
-        RunCase{"OutputAndErrorApart", "to out\r\n", "to err\r\n", 0},
-        RunCase{"ExitOneKeepsWhatWasWritten", "partial\r\n", "failed\r\n", 1},
-        RunCase{"ExitCodeThatLooksStillActive", "x", "", 259},
-        RunCase{"EveryByteValue", [] {
-                    std::string all;
-                    for (int b = 0; b < 256; ++b)
-                        all += static_cast<char>(b);
-                    return all;
-                }(), "\0\xFF"s, 0}),
+    ::testing::Values(RunCase{"NothingWritten", "", "", 0},
+                      RunCase{"OutputAndErrorApart", "to out\r\n", "to err\r\n", 0},
+                      RunCase{"ExitOneKeepsWhatWasWritten", "partial\r\n", "failed\r\n", 1},
+                      RunCase{"ExitCodeThatLooksStillActive", "x", "", 259},
+                      RunCase{"EveryByteValue",
+                              [] {
+                                  std::string all;
+                                  for (int b = 0; b < 256; ++b)
+                                      all += static_cast<char>(b);
+                                  return all;
+                              }(),
+                              "\0\xFF"s, 0}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST(CapturedRunSizes, JoinsManyReadsExactly) {
     // 64-byte lines against 255-byte reads: lines straddle reads all the way.
-    for (const std::size_t size : {std::size_t{256}, std::size_t{255 * 64 + 7}, std::size_t{3} << 20}) {
-        const capture::Result result = capture::Run(ChildCommand(
-            "--out-pattern " + std::to_string(size) + " --err-pattern " + std::to_string(size / 2)));
+    for (const std::size_t size :
+         {std::size_t{256}, std::size_t{255 * 64 + 7}, std::size_t{3} << 20}) {
+        const capture::Result result =
+            capture::Run(ChildCommand("--out-pattern " + std::to_string(size) + " --err-pattern " +
+                                      std::to_string(size / 2)));
         ASSERT_TRUE(result.Succeeded()) << size;
         EXPECT_TRUE(result.out == varnolt_test::Pattern(size)) << size;
         EXPECT_TRUE(result.err == varnolt_test::Pattern(size / 2)) << size;
@@ -155,7 +158,8 @@ TEST_F(CannotStart, IsReportedAndNothingIsFilled) {
 #ifndef _WIN32
     // Executable bit set, but nothing a kernel can run.
     ::chmod(made_.c_str(), 0755);
-    std::ofstream(made_, std::ios::trunc) << "\x7f" "ELFbroken";
+    std::ofstream(made_, std::ios::trunc) << "\x7f"
+                                             "ELFbroken";
     command_lines.push_back(made_);
 #endif
     for (const std::string& command_line : command_lines) {

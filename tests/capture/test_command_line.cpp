@@ -25,20 +25,22 @@ TEST_P(CommandLineSplit, FollowsTheWindowsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineSplit,
-    ::testing::Values(
-        SplitCase{"Netstat", "netstat -a -n", {"netstat", "-a", "-n"}},
-        SplitCase{"Empty", "", {}},
-        SplitCase{"OnlyBlanks", " \t ", {}},
-        SplitCase{"RunsOfBlanksAndTabs", "  a \t b  ", {"a", "b"}},
-        SplitCase{"QuotedBlank", R"("C:\Program Files\x.exe" y)", {R"(C:\Program Files\x.exe)", "y"}},
-        SplitCase{"QuotesInsideAWord", R"(a"b c"d)", {"ab cd"}},
-        SplitCase{"EmptyQuoted", R"(a "" b)", {"a", "", "b"}},
-        SplitCase{"BackslashesAlone", R"(a\\b\c)", {R"(a\\b\c)"}},
-        SplitCase{"EvenBackslashesThenQuote", R"("a\\" b)", {R"(a\)", "b"}},
-        SplitCase{"OddBackslashesThenQuote", R"(a\"b)", {R"(a"b)"}},
-        SplitCase{"DoubledQuoteInsideGroup", R"("a""b" c)", {R"(a"b)", "c"}},
-        SplitCase{"ShellCharactersAreJustText", "x; rm -rf / | y $(z)", {"x;", "rm", "-rf", "/", "|", "y", "$(z)"}},
-        SplitCase{"UnclosedQuoteRunsToTheEnd", R"("a b)", {"a b"}}),
+    ::testing::Values(SplitCase{"Netstat", "netstat -a -n", {"netstat", "-a", "-n"}},
+                      SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t ", {}},
+                      SplitCase{"RunsOfBlanksAndTabs", "  a \t b  ", {"a", "b"}},
+                      SplitCase{"QuotedBlank",
+                                R"("C:\Program Files\x.exe" y)",
+                                {R"(C:\Program Files\x.exe)", "y"}},
+                      SplitCase{"QuotesInsideAWord", R"(a"b c"d)", {"ab cd"}},
+                      SplitCase{"EmptyQuoted", R"(a "" b)", {"a", "", "b"}},
+                      SplitCase{"BackslashesAlone", R"(a\\b\c)", {R"(a\\b\c)"}},
+                      SplitCase{"EvenBackslashesThenQuote", R"("a\\" b)", {R"(a\)", "b"}},
+                      SplitCase{"OddBackslashesThenQuote", R"(a\"b)", {R"(a"b)"}},
+                      SplitCase{"DoubledQuoteInsideGroup", R"("a""b" c)", {R"(a"b)", "c"}},
+                      SplitCase{"ShellCharactersAreJustText",
+                                "x; rm -rf / | y $(z)",
+                                {"x;", "rm", "-rf", "/", "|", "y", "$(z)"}},
+                      SplitCase{"UnclosedQuoteRunsToTheEnd", R"("a b)", {"a b"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 struct SearchPathCase {
@@ -47,7 +49,9 @@ struct SearchPathCase {
     char separator;
     bool windows_paths;
     Args expected;
-    friend std::ostream& operator<<(std::ostream& os, const SearchPathCase& c) { return os << c.name; }
+    friend std::ostream& operator<<(std::ostream& os, const SearchPathCase& c) {
+        return os << c.name;
+    }
 };
 
 class SearchPath : public ::testing::TestWithParam<SearchPathCase> {};
@@ -64,10 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchPathCase{"PosixPlain", "/usr/bin:/bin", ':', false, {"/usr/bin", "/bin"}},
         SearchPathCase{"PosixEmptyAndRelative", ":/a::.:bin:./x:/b:", ':', false, {"/a", "/b"}},
         SearchPathCase{"PosixEmptyList", "", ':', false, {}},
-        SearchPathCase{"WindowsDrivesAndUnc", R"(C:\Windows;\\srv\share;D:/x)", ';', true,
+        SearchPathCase{"WindowsDrivesAndUnc",
+                       R"(C:\Windows;\\srv\share;D:/x)",
+                       ';',
+                       true,
                        {R"(C:\Windows)", R"(\\srv\share)", "D:/x"}},
-        SearchPathCase{"WindowsRelativeDropped", R"(;.;bin;C:rel;\rooted;"C:\q")", ';', true,
-                       {R"(C:\q)"}}),
+        SearchPathCase{
+            "WindowsRelativeDropped", R"(;.;bin;C:rel;\rooted;"C:\q")", ';', true, {R"(C:\q)"}}),
     [](const ::testing::TestParamInfo<SearchPathCase>& info) { return info.param.name; });
 
 } // namespace

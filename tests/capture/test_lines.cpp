@@ -28,24 +28,28 @@ TEST_P(LineRule, CutsBytesIntoLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRule,
-    ::testing::Values(
-        LineCase{"Empty", "", {}},
-        LineCase{"OnlyCrLf", "\r\n", {""}},
-        LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        LineCase{"LoneLf", "a\nb\n", {"a", "b"}},
-        LineCase{"LoneCr", "a\rb\r", {"a", "b"}},
-        LineCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
-        LineCase{"CrCrLfGivesEmptyLine", "a\r\r\nb", {"a", "", "b"}},
-        LineCase{"LastLineWithoutBreak", "a\r\nlast", {"a", "last"}},
-        LineCase{"LeadingBreaks", "\n\r\n\rx", {"", "", "", "x"}},
-        LineCase{"OnlyBreaksKeepAllButTheLast", "\r\n\r\n", {"", ""}},
-        LineCase{"NulEndsTheText", "ab\r\n\0cd\r\n"s, {"ab"}},
-        LineCase{"NulMidLineKeepsItsStart", "ab\r\ncd\0ef"s, {"ab", "cd"}},
-        LineCase{"NulFirstGivesNothing", "\0abc"s, {}},
-        LineCase{"CrBeforeNulIsFinalBreak", "ab\r\0\n"s, {"ab"}},
-        LineCase{"HighBytesUntouched", "\x80\xE4\xF6\xFC\xFF\r\n\xDF", {"\x80\xE4\xF6\xFC\xFF", "\xDF"}},
-        LineCase{"DuplicatesAndBlanksKept", "  x \n  x \n", {"  x ", "  x "}},
-        LineCase{"TabsAndControlBytesStayInTheLine", "a\tb\x01\x1A" "c", {"a\tb\x01\x1A" "c"}}),
+    ::testing::Values(LineCase{"Empty", "", {}}, LineCase{"OnlyCrLf", "\r\n", {""}},
+                      LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      LineCase{"LoneLf", "a\nb\n", {"a", "b"}},
+                      LineCase{"LoneCr", "a\rb\r", {"a", "b"}},
+                      LineCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                      LineCase{"CrCrLfGivesEmptyLine", "a\r\r\nb", {"a", "", "b"}},
+                      LineCase{"LastLineWithoutBreak", "a\r\nlast", {"a", "last"}},
+                      LineCase{"LeadingBreaks", "\n\r\n\rx", {"", "", "", "x"}},
+                      LineCase{"OnlyBreaksKeepAllButTheLast", "\r\n\r\n", {"", ""}},
+                      LineCase{"NulEndsTheText", "ab\r\n\0cd\r\n"s, {"ab"}},
+                      LineCase{"NulMidLineKeepsItsStart", "ab\r\ncd\0ef"s, {"ab", "cd"}},
+                      LineCase{"NulFirstGivesNothing", "\0abc"s, {}},
+                      LineCase{"CrBeforeNulIsFinalBreak", "ab\r\0\n"s, {"ab"}},
+                      LineCase{"HighBytesUntouched",
+                               "\x80\xE4\xF6\xFC\xFF\r\n\xDF",
+                               {"\x80\xE4\xF6\xFC\xFF", "\xDF"}},
+                      LineCase{"DuplicatesAndBlanksKept", "  x \n  x \n", {"  x ", "  x "}},
+                      LineCase{"TabsAndControlBytesStayInTheLine",
+                               "a\tb\x01\x1A"
+                               "c",
+                               {"a\tb\x01\x1A"
+                                "c"}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(LineRule, AppendsToWhatTheListHolds) {

@@ -83,6 +83,18 @@ std::string SelfPath() {
 }
 #endif
 
+// In slices, so a child asked for hundreds of MiB needs little memory itself
+// (the out-of-memory test runs it under the parent's address-space limit).
+void WritePattern(int stream, std::size_t size) {
+    const std::size_t slice = 64 * 64 * 16;
+    for (std::size_t done = 0; done < size; done += slice) {
+        std::string bytes(std::min(slice, size - done), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = varnolt_test::PatternByte(done + i);
+        WriteAll(stream, bytes);
+    }
+}
+
 std::string FromHex(const std::string& hex) {
     std::string bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -107,8 +119,8 @@ void SpawnGrandchild(const std::string& delay_ms, const std::string& hex) {
 #else
     std::string self = SelfPath();
     std::string sleep_flag = "--sleep", out_flag = "--out", delay = delay_ms, bytes = hex;
-    char* argv[] = {self.data(), sleep_flag.data(), delay.data(), out_flag.data(), bytes.data(),
-                    nullptr};
+    char* argv[] = {self.data(),     sleep_flag.data(), delay.data(),
+                    out_flag.data(), bytes.data(),      nullptr};
     pid_t pid = 0;
     ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
 #endif
@@ -118,15 +130,17 @@ int Run(const std::vector<std::string>& options) {
     int exit_code = 0;
     for (std::size_t i = 0; i < options.size(); ++i) {
         const std::string& option = options[i];
-        const auto next = [&]() -> std::string { return i + 1 < options.size() ? options[++i] : ""; };
+        const auto next = [&]() -> std::string {
+            return i + 1 < options.size() ? options[++i] : "";
+        };
         if (option == "--out") {
             WriteAll(1, FromHex(next()));
         } else if (option == "--err") {
             WriteAll(2, FromHex(next()));
         } else if (option == "--out-pattern") {
-            WriteAll(1, varnolt_test::Pattern(std::stoull(next())));
+            WritePattern(1, std::stoull(next()));
         } else if (option == "--err-pattern") {
-            WriteAll(2, varnolt_test::Pattern(std::stoull(next())));
+            WritePattern(2, std::stoull(next()));
         } else if (option == "--close") {
             CloseStreams();
         } else if (option == "--sleep") {

@@ -1,0 +1,349 @@
+// Hostile children, exhausted resources and a long soak: the capture must end,
+// lose nothing and leak nothing, whatever the child or the system does.
+#include "capture/capture.h"
+#include "child/pattern.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+
+#ifdef _WIN32
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using varnolt_test::ChildCommand;
+using varnolt_test::TestBinDir;
+
+#ifdef _WIN32
+const char kSep = '\\';
+#else
+const char kSep = '/';
+#endif
+
+// Resident memory of this process, in bytes.
+std::size_t ResidentBytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+#else
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+#endif
+}
+
+std::size_t PeakResidentBytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
+#else
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+#endif
+}
+
+// Children of ours that still exist (POSIX: not yet reaped).
+int LiveChildren() {
+#ifdef _WIN32
+    int count = 0;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = ::Process32First(snapshot, &entry); ok; ok = ::Process32Next(snapshot, &entry))
+        count += entry.th32ParentProcessID == ::GetCurrentProcessId();
+    ::CloseHandle(snapshot);
+    return count;
+#else
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+    return pid < 0 && errno == ECHILD ? 0 : 1;
+#endif
+}
+
+// A scratch folder of the test's own, removed with what it holds.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name) : path_(TestBinDir() + kSep + name) {
+        Remove();
+#ifdef _WIN32
+        ::CreateDirectoryA(path_.c_str(), nullptr);
+#else
+        ::mkdir(path_.c_str(), 0755);
+#endif
+    }
+    ~ScratchDir() {
+        Remove();
+    }
+    const std::string& path() const {
+        return path_;
+    }
+    std::string operator/(const std::string& name) const {
+        return path_ + kSep + name;
+    }
+
+private:
+    void Remove() {
+#ifdef _WIN32
+        std::system(("rmdir /s /q \"" + path_ + "\" >nul 2>nul").c_str());
+#else
+        std::system(("rm -rf '" + path_ + "'").c_str());
+#endif
+    }
+    std::string path_;
+};
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+#ifndef _WIN32
+    ::chmod(to.c_str(), 0755);
+#endif
+}
+
+std::string ChildPath() {
+#ifdef _WIN32
+    return TestBinDir() + "\\varnolt_child.exe";
+#else
+    return TestBinDir() + "/varnolt_child";
+#endif
+}
+
+// Sets PATH (and, if given, the current directory) for one test and restores them.
+class PathScope {
+public:
+    explicit PathScope(const std::string& path) {
+        if (const char* old = std::getenv("PATH"))
+            old_path_ = old;
+        varnolt_test::SetEnv("PATH", path.c_str());
+    }
+    ~PathScope() { varnolt_test::SetEnv("PATH", old_path_.c_str()); }
+
+private:
+    std::string old_path_;
+};
+
+class DirScope {
+public:
+    explicit DirScope(const std::string& dir) {
+#ifdef _WIN32
+        char buffer[MAX_PATH + 1];
+        old_.assign(buffer, ::GetCurrentDirectoryA(MAX_PATH, buffer));
+        ::SetCurrentDirectoryA(dir.c_str());
+#else
+        char buffer[4096];
+        old_ = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+        EXPECT_EQ(::chdir(dir.c_str()), 0);
+#endif
+    }
+    ~DirScope() {
+#ifdef _WIN32
+        ::SetCurrentDirectoryA(old_.c_str());
+#else
+        EXPECT_EQ(::chdir(old_.c_str()), 0);
+#endif
+    }
+
+private:
+    std::string old_;
+};
+
+TEST(HostileChild, LargeOutputArrivesExactlyWithinASmallMultipleOfItsSize) {
+#ifdef _WIN32
+    const std::size_t size = std::size_t{64} << 20; // 255-byte reads under Wine are slow
+#else
+    const std::size_t size = std::size_t{256} << 20;
+#endif
+    const std::size_t before = ResidentBytes();
+    const capture::Result result =
+        capture::Run(ChildCommand("--out-pattern " + std::to_string(size)));
+    ASSERT_TRUE(result.Succeeded());
+    ASSERT_EQ(result.out.size(), size);
+    std::size_t first_wrong = size;
+    for (std::size_t i = 0; i < size && first_wrong == size; ++i) {
+        if (result.out[i] != varnolt_test::PatternByte(i))
+            first_wrong = i;
+    }
+    EXPECT_EQ(first_wrong, size);
+    EXPECT_LE(PeakResidentBytes() - before, 3 * size);
+}
+
+TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
+    // Earlier PATH entries hold a directory and a non-program of the same name;
+    // they must never count as a start, and a real program later is still found.
+    ScratchDir dir_entry("path-a"), text_entry("path-b"), real_entry("path-c");
+#ifdef _WIN32
+    const std::string name = "vnprobe.exe";
+    ::CreateDirectoryA((dir_entry / name).c_str(), nullptr);
+#else
+    const std::string name = "vnprobe";
+    ::mkdir((dir_entry / name).c_str(), 0755);
+#endif
+    std::ofstream(text_entry / name) << "not a program\n";
+    {
+        PathScope path(dir_entry.path());
+        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
+    }
+#ifndef _WIN32
+    // Not executable: skipped by the look-up.
+    {
+        PathScope path(text_entry.path());
+        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
+    }
+    CopyFile(ChildPath(), real_entry / name);
+    {
+        PathScope path(dir_entry.path() + ":" + text_entry.path() + ":" + real_entry.path());
+        const capture::Result result = capture::Run("vnprobe --out 41");
+        EXPECT_TRUE(result.Succeeded());
+        EXPECT_EQ(result.out, "A");
+    }
+#else
+    // Present but not a program: Windows refuses to start it.
+    {
+        PathScope path(text_entry.path());
+        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
+    }
+    CopyFile(ChildPath(), real_entry / name);
+    {
+        PathScope path(dir_entry.path() + ";" + real_entry.path());
+        const capture::Result result = capture::Run("vnprobe --out 41");
+        EXPECT_TRUE(result.Succeeded());
+        EXPECT_EQ(result.out, "A");
+    }
+#endif
+}
+
+TEST(HostileChild, ProgramInTheCurrentDirectoryNeverRuns) {
+    ScratchDir planted("planted");
+#ifdef _WIN32
+    CopyFile(ChildPath(), planted / "vnplant.exe");
+    PathScope path(";.;planted;" + planted.path() + "\\..\\nonexistent");
+#else
+    CopyFile(ChildPath(), planted / "vnplant");
+    PathScope path(":.:planted:./planted:nonexistent");
+#endif
+    DirScope cwd(planted.path());
+    EXPECT_FALSE(capture::Run("vnplant --out 41").started);
+}
+
+#ifndef _WIN32
+// The descriptor limit that leaves exactly `spare` numbers free below it.
+rlim_t LimitLeaving(long spare) {
+    int fd = 0;
+    for (long free_slots = 0;; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            if (free_slots == spare)
+                return static_cast<rlim_t>(fd);
+            ++free_slots;
+        }
+    }
+}
+
+TEST(ExhaustedSystem, NoDescriptorsLeftIsACleanCannotStart) {
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    const long open_now = varnolt_test::OpenHandleCount();
+    // A run needs five: two pipes and /dev/null. With fewer, whichever step
+    // runs out must end in "could not start" with nothing left open.
+    for (const long spare : {0L, 1L, 2L, 3L, 4L}) {
+        rlimit low = old_limit;
+        low.rlim_cur = LimitLeaving(spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        const capture::Result result = capture::Run(ChildCommand("--out 41"));
+        ::setrlimit(RLIMIT_NOFILE, &old_limit);
+        EXPECT_FALSE(result.started) << spare << " spare descriptors";
+        EXPECT_EQ(varnolt_test::OpenHandleCount(), open_now) << spare << " spare descriptors";
+        EXPECT_EQ(LiveChildren(), 0);
+    }
+    // With enough descriptors again, everything works as before.
+    EXPECT_TRUE(capture::Run(ChildCommand("--out 41")).Succeeded());
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(ExhaustedSystem, OutOfMemoryMidCaptureReleasesEverythingThenThrows) {
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
+    const long open_now = varnolt_test::OpenHandleCount();
+    // Room for the program as it is, not for another 512 MiB of output.
+    std::size_t vm_kib = 0;
+    {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key && key != "VmSize:")
+            status.ignore(1 << 20, '\n');
+        status >> vm_kib;
+    }
+    rlimit low = old_limit;
+    low.rlim_cur = static_cast<rlim_t>(vm_kib * 1024 + (std::size_t{256} << 20));
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
+    bool threw = false;
+    try {
+        capture::Run(ChildCommand("--out-pattern 536870912 --err 41 --exit 0"));
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_AS, &old_limit);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(varnolt_test::OpenHandleCount(), open_now);
+    EXPECT_EQ(LiveChildren(), 0);
+    EXPECT_TRUE(capture::Run(ChildCommand("--out 41")).Succeeded());
+}
+#endif
+#endif
+
+TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
+#ifdef _WIN32
+    const int runs = 1000;
+#elif defined(__SANITIZE_ADDRESS__)
+    const int runs = 2000;
+#else
+    const int runs = 10000;
+#endif
+    const std::string command =
+        ChildCommand("--out " + varnolt_test::Hex("TCP 0.0.0.0:135\r\n") + " --err 65 --exit 0");
+    for (int i = 0; i < 20; ++i)
+        capture::Run(command); // let lazily made run-time state settle first
+    const long handles_before = varnolt_test::OpenHandleCount();
+    const std::size_t memory_before = ResidentBytes();
+    for (int i = 0; i < runs; ++i) {
+        const capture::Result result = capture::Run(command);
+        ASSERT_TRUE(result.Succeeded()) << "run " << i;
+        ASSERT_EQ(result.out, "TCP 0.0.0.0:135\r\n") << "run " << i;
+    }
+    const long handles_after = varnolt_test::OpenHandleCount();
+    const std::size_t memory_after = ResidentBytes();
+    std::printf("soak: %d captures; handles %ld -> %ld; resident memory %zu KiB -> %zu KiB\n", runs,
+                handles_before, handles_after, memory_before / 1024, memory_after / 1024);
+    EXPECT_LE(handles_after, handles_before);
+    EXPECT_LE(memory_after, memory_before + (std::size_t{4} << 20));
+    EXPECT_EQ(LiveChildren(), 0);
+}
+
+} // namespace
