@@ -175,11 +175,17 @@ TEST_F(CannotStart, IsReportedAndNothingIsFilled) {
 TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 #ifdef _WIN32
     const int runs = 200;
+    // Wine opens a handle or two of its own lazily, some time into a run of
+    // process starts; a leak would show up as one or more per run.
+    const long slack = 2;
 #else
     const int runs = 500;
+    const long slack = 0;
 #endif
-    capture::Run(ChildCommand("--out 78")); // let one-time set-up happen first
-    capture::Run("varnolt-no-such-program-4711");
+    for (int i = 0; i < 10; ++i) { // let one-time set-up happen first
+        capture::Run(ChildCommand("--out 78"));
+        capture::Run("varnolt-no-such-program-4711");
+    }
     const long before = varnolt_test::OpenHandleCount();
     for (int i = 0; i < runs; ++i) {
         const capture::Result ok = capture::Run(ChildCommand("--out 78 --err 79 --exit 1"));
@@ -187,7 +193,7 @@ TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
         ASSERT_EQ(ok.out, "x");
         ASSERT_FALSE(capture::Run("varnolt-no-such-program-4711").started);
     }
-    EXPECT_LE(varnolt_test::OpenHandleCount(), before);
+    EXPECT_LE(varnolt_test::OpenHandleCount(), before + slack);
 }
 
 #ifndef _WIN32
@@ -212,12 +218,29 @@ TEST(CapturedRunInheritance, ChildHasNoControllingTerminal) {
 #else
 TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE event = ::CreateEventA(&inheritable, TRUE, FALSE, nullptr);
-    ASSERT_NE(event, nullptr);
-    const auto value = std::to_string(reinterpret_cast<std::uintptr_t>(event));
-    const capture::Result result = capture::Run(ChildCommand("--probe-handle " + value));
-    ::CloseHandle(event);
-    ASSERT_TRUE(result.Succeeded());
+    HANDLE semaphore = ::CreateSemaphoreA(&inheritable, 7, 100, nullptr);
+    ASSERT_NE(semaphore, nullptr);
+    const std::string command = ChildCommand(
+        "--probe-handle " + std::to_string(reinterpret_cast<std::uintptr_t>(semaphore)));
+
+    // The probe itself: a plain inheriting start does hand the semaphore over.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string writable = command;
+    ASSERT_TRUE(::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                 nullptr, nullptr, &startup, &process));
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::WaitForSingleObject(semaphore, 0); // take back the count the probe added
+    DWORD plain_exit = 0;
+    ::GetExitCodeProcess(process.hProcess, &plain_exit);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    EXPECT_EQ(plain_exit, 10u) << "the probe cannot see an inherited handle";
+
+    const capture::Result result = capture::Run(command);
+    ::CloseHandle(semaphore);
+    ASSERT_TRUE(result.started);
     EXPECT_EQ(result.out, "closed");
 }
 #endif

@@ -10,7 +10,9 @@
 //   --fds                        (POSIX) write the open descriptor numbers
 //   --session                    (POSIX) write whether we lead our own session
 //                                and whether we have a controlling terminal
-//   --probe-handle N             (Windows) write "open" or "closed" for handle N
+//   --probe-handle N             (Windows) write "open" or "closed": whether
+//                                handle N is the parent's semaphore of count 7
+//                                and end with 10 or 11 accordingly
 //   --kill-self                  end abnormally: SIGKILL, or TerminateProcess
 //   --spawn-grandchild MS HEX    start a copy that holds our standard output,
 //                                waits MS and then writes HEX to it
@@ -169,10 +171,14 @@ int Run(const std::vector<std::string>& options) {
 #endif
         } else if (option == "--probe-handle") {
 #ifdef _WIN32
+            // Some handle of our own may sit at the same value; only the parent's
+            // semaphore, made with a count of 7, answers 7 here.
             const auto value = static_cast<std::uintptr_t>(std::stoull(next()));
-            DWORD flags = 0;
-            WriteAll(1, ::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? "open"
-                                                                                        : "closed");
+            LONG previous = 0;
+            const bool open =
+                ::ReleaseSemaphore(reinterpret_cast<HANDLE>(value), 1, &previous) && previous == 7;
+            WriteAll(1, open ? "open" : "closed");
+            exit_code = open ? 10 : 11;
 #endif
         } else if (option == "--kill-self") {
 #ifdef _WIN32

@@ -12,9 +12,10 @@
 #include <string>
 
 #ifdef _WIN32
+#include <windows.h>
+// after windows.h, which they build on
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -341,7 +342,12 @@ TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
     const std::size_t memory_after = ResidentBytes();
     std::printf("soak: %d captures; handles %ld -> %ld; resident memory %zu KiB -> %zu KiB\n", runs,
                 handles_before, handles_after, memory_before / 1024, memory_after / 1024);
-    EXPECT_LE(handles_after, handles_before);
+#ifdef _WIN32
+    const long slack = 2; // Wine's own lazily opened handles; see the capture tests
+#else
+    const long slack = 0;
+#endif
+    EXPECT_LE(handles_after, handles_before + slack);
     EXPECT_LE(memory_after, memory_before + (std::size_t{4} << 20));
     EXPECT_EQ(LiveChildren(), 0);
 }

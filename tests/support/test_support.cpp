@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -47,9 +48,14 @@ std::string Hex(const std::string& bytes) {
 
 long OpenHandleCount() {
 #ifdef _WIN32
-    DWORD count = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-    return static_cast<long>(count);
+    // Wine answers GetProcessHandleCount with 0, so count the handle values
+    // that are open instead; handles are small multiples of 4.
+    long count = 0;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        count += ::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+    }
+    return count;
 #else
     long count = 0;
     if (DIR* dir = ::opendir("/proc/self/fd")) {
