@@ -9,133 +9,20 @@
 // Usage: bench_capture <path of the test child> [repetitions]
 #include "capture/capture.h"
 #include "capture/lines.h"
+#include "support/bench_support.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using varnolt_bench::FloorCapture;
+using varnolt_bench::MedianSeconds;
 
-template <class F> double MedianSeconds(int repetitions, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-constexpr std::size_t kFloorChunk = 64 * 1024;
-
-#ifdef _WIN32
-// The floor: the same child, the same start-up record and flags, both pipes
-// drained in 64 KiB reads (standard error on a second thread).
-std::size_t FloorRun(const std::string& program, const std::string& command_line) {
-    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-    HANDLE out_read, out_write, err_read, err_write;
-    ::CreatePipe(&out_read, &out_write, &security, 0);
-    ::CreatePipe(&err_read, &err_write, &security, 0);
-    ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-    PROCESS_INFORMATION process{};
-    std::vector<char> writable(command_line.begin(), command_line.end());
-    writable.push_back('\0');
-    if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0x04000030,
-                          nullptr, nullptr, &startup, &process))
-        std::abort();
-    ::CloseHandle(out_write);
-    ::CloseHandle(err_write);
-    auto drain = [](HANDLE h, std::string& sink) {
-        std::vector<char> buffer(kFloorChunk);
-        DWORD got = 0;
-        while (::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-            sink.append(buffer.data(), got);
-    };
-    std::string out, err;
-    std::thread reader(drain, err_read, std::ref(err));
-    drain(out_read, out);
-    reader.join();
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(out_read);
-    ::CloseHandle(err_read);
-    return out.size() + err.size();
-}
-#else
-std::size_t FloorRun(const std::string& program, const std::string& size) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        std::abort();
-    const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, null_input, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string a0 = program, a1 = "--out-pattern", a2 = size, a3 = "--err-pattern", a4 = size;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) != 0)
-        std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(out[1]);
-    ::close(err[1]);
-    ::close(null_input);
-    std::string sinks[2];
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::vector<char> buffer(kFloorChunk);
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
-            if (got > 0) {
-                sinks[i].append(buffer.data(), static_cast<std::size_t>(got));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return sinks[0].size() + sinks[1].size();
-}
-
+#ifndef _WIN32
 double PythonPeerSeconds(const std::string& program, std::size_t size, int repetitions) {
     const std::string script =
         "import subprocess,sys,time\n"
@@ -219,10 +106,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "captured %zu bytes, expected %zu\n", captured, 2 * size);
             return 1;
         }
-#ifdef _WIN32
-        const double floor = MedianSeconds(reps, [&] { FloorRun(child, command); });
-#else
-        const double floor = MedianSeconds(reps, [&] { FloorRun(child, sizes); });
+        const double floor = MedianSeconds(reps, [&] { FloorCapture(child, command); });
+#ifndef _WIN32
         const double python = PythonPeerSeconds(child, size, reps);
 #endif
         std::printf("| capture %zu MiB on each stream | %.1f ms | %.1f ms | %.2f |", mib,

@@ -1,0 +1,117 @@
+#include "support/bench_support.h"
+
+#include "capture/command_line.h"
+
+#include <cstdlib>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace varnolt_bench {
+
+constexpr std::size_t kFloorChunk = 64 * 1024;
+
+#ifdef _WIN32
+FloorOutput FloorCapture(const std::string& program, const std::string& command_line) {
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+    HANDLE out_read, out_write, err_read, err_write;
+    if (!::CreatePipe(&out_read, &out_write, &security, 0) ||
+        !::CreatePipe(&err_read, &err_write, &security, 0))
+        std::abort();
+    ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    PROCESS_INFORMATION process{};
+    std::vector<char> writable(command_line.begin(), command_line.end());
+    writable.push_back('\0');
+    if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0x04000030,
+                          nullptr, nullptr, &startup, &process))
+        std::abort();
+    ::CloseHandle(out_write);
+    ::CloseHandle(err_write);
+    auto drain = [](HANDLE h, std::string& sink) {
+        std::vector<char> buffer(kFloorChunk);
+        DWORD got = 0;
+        while (::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            sink.append(buffer.data(), got);
+    };
+    FloorOutput output;
+    std::thread reader(drain, err_read, std::ref(output.err));
+    drain(out_read, output.out);
+    reader.join();
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(out_read);
+    ::CloseHandle(err_read);
+    return output;
+}
+#else
+FloorOutput FloorCapture(const std::string& program, const std::string& command_line) {
+    std::vector<std::string> arguments = capture::SplitCommandLine(command_line);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        std::abort();
+    const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, null_input, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(null_input);
+    FloorOutput output;
+    std::string* sinks[2] = {&output.out, &output.err};
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::vector<char> buffer(kFloorChunk);
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
+            if (got > 0) {
+                sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return output;
+}
+#endif
+
+} // namespace varnolt_bench
