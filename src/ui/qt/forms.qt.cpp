@@ -1,1 +1,406 @@
-// Qt backend of the form layer: to be written.
+// Qt 6 Widgets backend of the form layer. The window is built to look on Linux
+// as it does on Windows: the same client area, the controls at their design
+// pixels inside a scroll area that stands in for the form's auto-scroll, the
+// desktop's sans font at the form's pixel height.
+#include "ui/forms.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace ui {
+
+namespace detail {
+// Generated from the stored descriptions (cmake/form_descriptions.cpp.in).
+const char* CompiledFormDescription(const char* class_name);
+} // namespace detail
+
+namespace {
+
+// The description gives the outer size of a Windows window at 96 DPI. Its
+// client area is what a classic sizeable frame leaves: 4 pixels of border on
+// every side (SM_CXSIZEFRAME) and a 19-pixel caption (SM_CYCAPTION). On Linux
+// the window manager adds its own frame around that client area.
+constexpr int kClassicBorder = 4;
+constexpr int kClassicCaption = 19;
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it leaves
+// undefined map to the C1 controls of the same value, as Windows maps them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeWindows1252(std::string_view text) {
+    QString decoded;
+    decoded.reserve(static_cast<qsizetype>(text.size()));
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        decoded += QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+    }
+    return decoded;
+}
+
+// Texts of the description are Windows-1252, like the resource made from it.
+QString DescriptionString(const FormObject& object, const std::string& property) {
+    return DecodeWindows1252(object.String(property).value_or(std::string()));
+}
+
+QPlainTextEdit* Edit(const TMemo& memo) {
+    return static_cast<QPlainTextEdit*>(memo.Handle());
+}
+
+void PlaceAtDesignBounds(QWidget* widget, const FormObject& description) {
+    widget->setGeometry(static_cast<int>(description.IntegerOr("Left", 0)),
+                        static_cast<int>(description.IntegerOr("Top", 0)),
+                        static_cast<int>(description.IntegerOr("Width", 0)),
+                        static_cast<int>(description.IntegerOr("Height", 0)));
+}
+
+void ApplyMemoDescription(QPlainTextEdit* edit, const FormObject& description) {
+    const std::string scroll_bars = description.Identifier("ScrollBars").value_or("ssNone");
+    const bool horizontal = scroll_bars == "ssHorizontal" || scroll_bars == "ssBoth";
+    const bool vertical = scroll_bars == "ssVertical" || scroll_bars == "ssBoth";
+    // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
+    edit->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // A Windows edit with a horizontal scroll bar never wraps, whatever WordWrap says.
+    const bool wraps = description.Boolean("WordWrap").value_or(true) && !horizontal;
+    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // Nobody can type into a read-only box, so there is nothing to undo; keeping
+    // undo steps for large outputs would only cost time and memory.
+    edit->document()->setUndoRedoEnabled(false);
+    edit->setTabChangesFocus(true);
+    edit->setReadOnly(description.Boolean("ReadOnly").value_or(false));
+    if (edit->isReadOnly())
+        // Keyboard selection as well, so Ctrl+A and Ctrl+C work as in a Windows edit.
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // The stored lines each end with a break, as they do in the Windows edit:
+    // one empty stored line is one "\n" here, where Windows holds one CR LF.
+    TStringList lines;
+    for (const std::string& line :
+         description.List("Lines.Strings").value_or(std::vector<std::string>{}))
+        lines.Add(line);
+    edit->setPlainText(DecodeWindows1252(lines.JoinedWithBreaks("\n")));
+}
+
+// Suspends a widget's painting for one scope, on every way out of it.
+class UpdatesSuspended {
+public:
+    explicit UpdatesSuspended(QWidget* widget) : widget_(widget) {
+        widget_->setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() { widget_->setUpdatesEnabled(true); }
+    UpdatesSuspended(const UpdatesSuspended&) = delete;
+    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace
+
+// --- Controls ----------------------------------------------------------------
+
+struct TControl::Native {
+    // Guarded: the widget also dies with its window, whichever goes first.
+    QPointer<QWidget> widget;
+};
+
+TControl::TControl() : native_(std::make_unique<Native>()) {}
+
+TControl::~TControl() {
+    delete native_->widget.data();
+}
+
+NativeHandle TControl::Handle() const {
+    return native_->widget.data();
+}
+
+TBounds TControl::Bounds() const {
+    const QRect r = native_->widget->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+std::string TButton::Caption() const {
+    return static_cast<QAbstractButton*>(Handle())->text().toLocal8Bit().toStdString();
+}
+
+void TButton::Click() {
+    static_cast<QAbstractButton*>(Handle())->click();
+}
+
+std::string TMemo::Text() const {
+    // The raw text keeps what the box shows (no-break spaces, line separators);
+    // only the block breaks become the "\n" they were inserted as.
+    QString text = Edit(*this)->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text.toLocal8Bit().toStdString();
+}
+
+void TMemo::Clear() {
+    Edit(*this)->clear();
+}
+
+void TMemo::AppendLines(const TStringList& lines) {
+    QPlainTextEdit* edit = Edit(*this);
+    // The system's 8-bit encoding, byte for byte as the child wrote it.
+    const QString text = QString::fromLocal8Bit(lines.JoinedWithBreaks("\n"));
+    {
+        const UpdatesSuspended suspended(edit);
+        // Inserting at the box's own caret leaves it after the new text and
+        // scrolls it into view, as EM_REPLACESEL does on Windows.
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+        edit->setTextCursor(cursor);
+        edit->ensureCursorVisible();
+    }
+    edit->repaint();
+}
+
+bool TMemo::ReadOnly() const {
+    return Edit(*this)->isReadOnly();
+}
+
+// --- Form --------------------------------------------------------------------
+
+struct TForm::Native {
+    std::unique_ptr<QWidget> window;
+    QWidget* client = nullptr; // inside the scroll area, owned by window
+};
+
+TForm::TForm() : native_(std::make_unique<Native>()) {}
+
+TForm::~TForm() {
+    // The controls' widgets go first, while their window still stands.
+    controls_.clear();
+}
+
+NativeHandle TForm::Handle() const {
+    return native_->window.get();
+}
+
+std::string TForm::Caption() const {
+    return native_->window->windowTitle().toLocal8Bit().toStdString();
+}
+
+TBounds TForm::Bounds() const {
+    const QRect r = native_->window->frameGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void TForm::Show() {
+    native_->window->show();
+}
+
+void TForm::Close() {
+    native_->window->close();
+}
+
+void TForm::NativeCreateWindow(const FormObject& description) {
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(DescriptionString(description, "Caption"));
+    // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same
+    // pixel height keeps the proportions of the design. Sizes stay in design
+    // pixels, unscaled by the font's measured height: Qt scales its logical
+    // pixels, window and font alike, to the screen's resolution itself.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (const std::optional<long long> height = description.Integer("Font.Height"))
+        font.setPixelSize(static_cast<int>(std::llabs(*height)));
+    window->setFont(font);
+    window->resize(static_cast<int>(description.IntegerOr("Width", 0)) - 2 * kClassicBorder,
+                   static_cast<int>(description.IntegerOr("Height", 0)) - 2 * kClassicBorder -
+                       kClassicCaption);
+
+    // The form's auto-scroll: controls keep their design place and size, and a
+    // client area smaller than they need gets scroll bars.
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll_area = new QScrollArea;
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidgetResizable(false);
+    scroll_area->setFocusPolicy(Qt::NoFocus);
+    scroll_area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(scroll_area);
+    auto* client = new QWidget;
+    scroll_area->setWidget(client);
+
+    native_->client = client;
+    native_->window = std::move(window);
+}
+
+std::unique_ptr<TControl> TForm::NativeCreateControl(const FormObject& description) {
+    // Each widget belongs to the window from its first moment, so a description
+    // error that throws halfway frees it with the window.
+    std::unique_ptr<TControl> control;
+    QWidget* widget = nullptr;
+    if (description.class_name == "TButton") {
+        auto button = std::make_unique<TButton>();
+        auto* push_button =
+            new QPushButton(DescriptionString(description, "Caption"), native_->client);
+        // Enter presses the focused button, as on Windows; outside a dialog only
+        // an auto-default button does that. Auto-default is not default: Enter
+        // elsewhere in the window leaves the button alone.
+        push_button->setAutoDefault(true);
+        TButton* target = button.get();
+        QObject::connect(push_button, &QAbstractButton::clicked, push_button, [target] {
+            if (!target->OnClick)
+                return;
+            const auto handler = [target] { target->OnClick(target); };
+            if (Application != nullptr)
+                Application->Dispatch(handler);
+            else
+                handler();
+        });
+        widget = push_button;
+        control = std::move(button);
+    } else if (description.class_name == "TMemo") {
+        auto* edit = new QPlainTextEdit(native_->client);
+        ApplyMemoDescription(edit, description);
+        widget = edit;
+        control = std::make_unique<TMemo>();
+    } else {
+        throw std::runtime_error("form description: no control class " + description.class_name);
+    }
+    control->native().widget = widget;
+    PlaceAtDesignBounds(widget, description);
+    return control;
+}
+
+void TForm::NativeFinishCreate(const FormObject& /*description*/) {
+    // The scroll range is the controls' extent, from the client origin.
+    QRect extent(0, 0, 0, 0);
+    std::vector<TControl*> tab_order;
+    for (const std::unique_ptr<TControl>& control : controls_) {
+        extent |= static_cast<QWidget*>(control->Handle())->geometry();
+        tab_order.push_back(control.get());
+    }
+    native_->client->resize(extent.right() + 1, extent.bottom() + 1);
+
+    std::stable_sort(tab_order.begin(), tab_order.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    for (std::size_t i = 1; i < tab_order.size(); ++i)
+        QWidget::setTabOrder(static_cast<QWidget*>(tab_order[i - 1]->Handle()),
+                             static_cast<QWidget*>(tab_order[i]->Handle()));
+    // Qt gives the window's focus widget the focus when the window first
+    // becomes active.
+    if (!tab_order.empty())
+        static_cast<QWidget*>(tab_order.front()->Handle())->setFocus(Qt::OtherFocusReason);
+}
+
+std::string LoadFormDescription(const std::string& class_name) {
+    const char* text = detail::CompiledFormDescription(class_name.c_str());
+    if (text == nullptr)
+        throw std::runtime_error("no stored form description for " + class_name);
+    return text;
+}
+
+// --- Application ---------------------------------------------------------------
+
+struct TApplication::Native {
+    // QApplication keeps references to argc and argv for its whole life.
+    std::string program;
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+TApplication::TApplication() : native_(std::make_unique<Native>()) {
+    // Only the program's name reaches Qt: the program reads no arguments, and
+    // none of them may be taken as one of Qt's own options.
+    native_->program = detail::ExecutablePath();
+    native_->argv[0] = native_->program.data();
+    native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
+
+    std::string name = native_->program.substr(native_->program.find_last_of('/') + 1);
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    title_ = name;
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(title_));
+    // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/varnolt/Varnolt.png")));
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    // Every widget has to be gone before the QApplication is.
+    forms_.clear();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Run() {
+    if (TForm* main = MainForm())
+        main->Show();
+    // Ends when the last window, the main form, is closed.
+    QApplication::exec();
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+// --- Message boxes ---------------------------------------------------------------
+
+NativeHandle FocusedWindow() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->window() : nullptr;
+}
+
+std::string FromWindows1252(std::string_view text) {
+    return DecodeWindows1252(text).toLocal8Bit().toStdString();
+}
+
+namespace detail {
+
+void NativeMessageBox(const MessageBoxRequest& request) {
+    // The program shows error boxes only; any other style gets no icon.
+    const QMessageBox::Icon icon =
+        (request.style & 0xF0) == kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+    QWidget* owner =
+        request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
+    QMessageBox box(icon, QString::fromLocal8Bit(request.caption),
+                    QString::fromLocal8Bit(request.text), QMessageBox::Ok, owner);
+    // A command line is shown as written, never taken for markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::string ExecutablePath() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace detail
+
+} // namespace ui

@@ -1,0 +1,72 @@
+// A stand-in netstat for the window benchmark and the Linux screenshot: prints
+// German "netstat -a -n" output as a German Windows would show it, in UTF-8 with
+// LF breaks, as many lines as VARNOLT_BENCH_LINES says (20,000 by default). Its
+// own arguments are ignored; the same lines come out on every run.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string Address(std::uint32_t& seed, bool local) {
+    seed = seed * 1664525u + 1013904223u;
+    const unsigned port = local ? 49152 + (seed >> 8) % 16000 : (seed >> 12) % 4 == 0 ? 80 : 443;
+    char text[32];
+    if (local)
+        std::snprintf(text, sizeof text, "192.168.178.23:%u", port);
+    else
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", 20 + (seed >> 24) % 200,
+                      (seed >> 16) & 0xFF, (seed >> 8) & 0xFF, 1 + (seed & 0x7F), port);
+    return text;
+}
+
+} // namespace
+
+int main() {
+    long count = 20000;
+    if (const char* lines = std::getenv("VARNOLT_BENCH_LINES"))
+        count = std::strtol(lines, nullptr, 10);
+    const char* const header[] = {"", "Aktive Verbindungen", "",
+                                  "  Proto  Lokale Adresse         Remoteadresse          Status"};
+    const char* const listening[] = {"0.0.0.0:135",   "0.0.0.0:445",    "0.0.0.0:5040",
+                                     "0.0.0.0:49664", "127.0.0.1:8884", "[::]:135",
+                                     "[::]:445"};
+    const char* const states[] = {"HERGESTELLT", "HERGESTELLT",       "HERGESTELLT",
+                                  "WARTEND",     "SCHLIESSEN_WARTEN", "SYN_GESENDET"};
+    const char* const udp[] = {"0.0.0.0:5353", "0.0.0.0:5355", "192.168.178.23:137", "[::]:5353",
+                               "127.0.0.1:1900"};
+
+    std::string out;
+    std::uint32_t seed = 4711;
+    char line[160];
+    for (long i = 0; i < count; ++i) {
+        if (i < 4) {
+            out += header[i];
+        } else if (i < 4 + 7) {
+            std::snprintf(line, sizeof line, "  TCP    %-22s %-22s ABH\u00d6REN", listening[i - 4],
+                          listening[i - 4][0] == '[' ? "[::]:0" : "0.0.0.0:0");
+            out += line;
+        } else if (i % 9 == 0) {
+            std::snprintf(line, sizeof line, "  UDP    %-22s *:*                    ",
+                          udp[(i / 9) % 5]);
+            out += line;
+        } else {
+            const std::string local = Address(seed, true);
+            const std::string remote = Address(seed, false);
+            std::snprintf(line, sizeof line, "  TCP    %-22s %-22s %s", local.c_str(),
+                          remote.c_str(), states[seed % 6]);
+            out += line;
+        }
+        out += '\n';
+    }
+    for (std::size_t done = 0; done < out.size();) {
+        const ssize_t wrote = ::write(1, out.data() + done, out.size() - done);
+        if (wrote <= 0)
+            return 1;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}

@@ -1,0 +1,520 @@
+// The connection window under Qt, headless: built from its description, pressed
+// against the stand-in netstat, read back through the widgets a user sees.
+#include "frmProcess.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Reaches the window's private capture routine.
+class TfrmVarnoltProbe {
+public:
+    static bool RunCaptured(TfrmVarnolt& form, const std::string& command_line,
+                            ui::TStringList& output, ui::TStringList& errors) {
+        return form.RunCaptured(command_line, output, errors);
+    }
+};
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kCannotStartCaption = u8"Programm läßt sich nicht starten: "s;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Env("QT_QPA_PLATFORM").empty())
+            varnolt_test::SetEnv("QT_QPA_PLATFORM", "offscreen");
+        saved_path_ = Env("PATH");
+        UseStandIn(true);
+        application_ = std::make_unique<ui::TApplication>();
+        application_->CreateForm(frmVarnolt);
+        frmVarnolt->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) { boxes_.push_back(box); });
+    }
+
+    void TearDown() override {
+        ui::SetMessageBoxHook(nullptr);
+        application_.reset();
+        frmVarnolt = nullptr;
+        varnolt_test::SetEnv("PATH", saved_path_.c_str());
+        varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr);
+    }
+
+    // With `present`, the stand-in netstat comes first on PATH; without it no
+    // netstat can be found at all (the machine's own is left out too).
+    void UseStandIn(bool present) {
+        const std::string path = present ? varnolt_test::TestBinDir() + "/standin:" + saved_path_
+                                         : varnolt_test::TestBinDir() + "/no-such-folder";
+        varnolt_test::SetEnv("PATH", path.c_str());
+    }
+
+    static void StandInWrites(const std::string& out, int exit_code = 0) {
+        std::string options = "--exit " + std::to_string(exit_code);
+        if (!out.empty())
+            options += " --out " + varnolt_test::Hex(out);
+        varnolt_test::SetEnv("VARNOLT_STANDIN", options.c_str());
+    }
+
+    static QWidget* window() { return static_cast<QWidget*>(frmVarnolt->Handle()); }
+    static QPushButton* button() {
+        return static_cast<QPushButton*>(frmVarnolt->cmdShowIT->Handle());
+    }
+    static QPlainTextEdit* memo() {
+        return static_cast<QPlainTextEdit*>(frmVarnolt->TAusgabe->Handle());
+    }
+    static QScrollArea* scrollArea() { return window()->findChild<QScrollArea*>(); }
+
+    std::string saved_path_;
+    std::unique_ptr<ui::TApplication> application_;
+    std::vector<ui::MessageBoxRequest> boxes_;
+};
+
+// --- Built from the description ---------------------------------------------
+
+struct ControlCase {
+    const char* name;
+    ui::TBounds bounds;
+    int tab_order;
+};
+
+TEST_F(Window, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
+    const ControlCase expected[] = {
+        {"cmdShowIT", {16, 304, 89, 25}, 0},
+        {"TAusgabe", {16, 8, 473, 289}, 1},
+    };
+    const auto& controls = frmVarnolt->Controls();
+    ASSERT_EQ(controls.size(), std::size(expected));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(controls[i]->Name(), expected[i].name);
+        EXPECT_EQ(controls[i]->Bounds(), expected[i].bounds);
+        EXPECT_EQ(controls[i]->TabOrder(), expected[i].tab_order);
+        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->parentWidget(),
+                  scrollArea()->widget());
+        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->font().pixelSize(), 11);
+    }
+    EXPECT_EQ(controls[0].get(), frmVarnolt->cmdShowIT);
+    EXPECT_EQ(controls[1].get(), frmVarnolt->TAusgabe);
+}
+
+TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
+    EXPECT_EQ(frmVarnolt->Name(), "frmVarnolt");
+    EXPECT_EQ(frmVarnolt->Caption(), "Zeige offene UDP / TCP Verbindungen");
+    // Windows' 519 x 373 outer size less a classic frame.
+    EXPECT_EQ(window()->size(), QSize(511, 346));
+    EXPECT_EQ(scrollArea()->widget()->size(), QSize(489, 329));
+    EXPECT_FALSE(scrollArea()->widgetResizable());
+
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
+    EXPECT_EQ(QApplication::focusWidget(), button());
+
+    EXPECT_TRUE(frmVarnolt->TAusgabe->ReadOnly());
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "\n"); // the one stored empty line
+    EXPECT_EQ(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo()->textInteractionFlags(),
+              Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+struct ClientSizeCase {
+    const char* name;
+    QSize client;
+    bool horizontal_bar;
+    bool vertical_bar;
+    friend std::ostream& operator<<(std::ostream& os, const ClientSizeCase& c) {
+        return os << c.name;
+    }
+};
+
+class WindowResized : public Window, public ::testing::WithParamInterface<ClientSizeCase> {};
+
+TEST_P(WindowResized, ScrollsBelowTheControlsExtentAndKeepsThemInPlace) {
+    const ClientSizeCase& c = GetParam();
+    window()->resize(c.client);
+    QApplication::processEvents();
+    EXPECT_EQ(scrollArea()->horizontalScrollBar()->isVisible(), c.horizontal_bar);
+    EXPECT_EQ(scrollArea()->verticalScrollBar()->isVisible(), c.vertical_bar);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
+    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowResized,
+    ::testing::Values(ClientSizeCase{"AsDesigned", {511, 346}, false, false},
+                      ClientSizeCase{"ExactlyTheExtent", {489, 329}, false, false},
+                      ClientSizeCase{"Larger", {900, 700}, false, false},
+                      ClientSizeCase{"Narrower", {400, 346}, true, false},
+                      ClientSizeCase{"Lower", {511, 250}, false, true},
+                      ClientSizeCase{"Smaller", {300, 200}, true, true}),
+    [](const ::testing::TestParamInfo<ClientSizeCase>& info) { return info.param.name; });
+
+TEST_F(Window, TabMovesFromButtonToBoxAndBack) {
+    ASSERT_EQ(QApplication::focusWidget(), button());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), memo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), memo());
+}
+
+// --- A press ---------------------------------------------------------------------
+
+struct PressCase {
+    const char* name;
+    std::string out;
+    int exit_code;
+    std::string shown;
+    bool wider_than_box;
+    friend std::ostream& operator<<(std::ostream& os, const PressCase& c) { return os << c.name; }
+};
+
+class Press : public Window, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(Press, ShowsWhatNetstatPrintedLineByLine) {
+    const PressCase& c = GetParam();
+    StandInWrites(c.out, c.exit_code);
+    frmVarnolt->cmdShowIT->Click();
+
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.shown);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(memo()->textCursor().atEnd());
+    EXPECT_EQ(memo()->horizontalScrollBar()->maximum() > 0, c.wider_than_box);
+}
+
+const std::string kWide(2000, 'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Press,
+    ::testing::Values(
+        PressCase{"CrLf", "a\r\nb\r\n", 0, "a\nb\n", false},
+        PressCase{"Lf", "a\nb\n", 0, "a\nb\n", false},
+        PressCase{"Cr", "a\rb\r", 0, "a\nb\n", false},
+        PressCase{"LfCrIsTwoBreaks", "a\n\rb", 0, "a\n\nb\n", false},
+        PressCase{"EmptyLinesStay", "a\r\r\nb\r\n\r\n", 0, "a\n\nb\n\n", false},
+        PressCase{"NulEndsTheText", "ab\r\n\0cd\r\n"s, 0, "ab\n", false},
+        PressCase{"NulMidLine", "ab\r\ncd\0ef"s, 0, "ab\ncd\n", false},
+        PressCase{"NothingPrinted", "", 0, "", false},
+        PressCase{"LineWiderThanTheBox", "x\r\n" + kWide + "\r\n", 0, "x\n" + kWide + "\n", true},
+        PressCase{"Utf8Umlauts",
+                  u8"Aktive Verbindungen\r\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\r\n"s, 0,
+                  u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false},
+        PressCase{"ExitOneLeavesTheBoxEmptySilently", "a\r\nb\r\n", 1, "", false}),
+    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+
+TEST_F(Window, SecondPressReplacesTheFirst) {
+    StandInWrites("first 1\r\nfirst 2\r\nfirst 3\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(frmVarnolt->TAusgabe->Text(), "first 1\nfirst 2\nfirst 3\n");
+    StandInWrites("second\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "second\n");
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    bool on_button; // else on the text box
+    bool presses;
+    friend std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
+};
+
+class PressKey : public Window, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PressKey, PressesTheButtonOnlyWhileItHasTheFocus) {
+    const KeyCase& c = GetParam();
+    StandInWrites("pressed\r\n");
+    QWidget* target = c.on_button ? static_cast<QWidget*>(button()) : memo();
+    target->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    QTest::keyClick(target, c.key);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.presses ? "pressed\n" : "\n");
+}
+
+// Not the window's default button: Enter in the text box leaves it alone.
+INSTANTIATE_TEST_SUITE_P(Keys, PressKey,
+                         ::testing::Values(KeyCase{"ReturnOnButton", Qt::Key_Return, true, true},
+                                           KeyCase{"EnterOnButton", Qt::Key_Enter, true, true},
+                                           KeyCase{"SpaceOnButton", Qt::Key_Space, true, true},
+                                           KeyCase{"ReturnInTheBox", Qt::Key_Return, false, false},
+                                           KeyCase{"SpaceInTheBox", Qt::Key_Space, false, false}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return info.param.name;
+                         });
+
+// --- The text box ----------------------------------------------------------------
+
+struct CopyCase {
+    const char* name;
+    std::function<void(QPlainTextEdit*)> select;
+    QString copied;
+    friend std::ostream& operator<<(std::ostream& os, const CopyCase& c) { return os << c.name; }
+};
+
+class Copy : public Window, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(Copy, PutsTheSelectionOnTheClipboard) {
+    StandInWrites(u8"Proto  Lokale Adresse\r\n  TCP    ABHÖREN\r\n"s);
+    frmVarnolt->cmdShowIT->Click();
+    QApplication::clipboard()->clear();
+    memo()->setFocus();
+    GetParam().select(memo());
+    QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), GetParam().copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, Copy,
+    ::testing::Values(CopyCase{"SelectAllByKeyboard",
+                               [](QPlainTextEdit* edit) {
+                                   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                               },
+                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN\n")},
+                      CopyCase{"ShiftArrowsByKeyboard",
+                               [](QPlainTextEdit* edit) {
+                                   QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+                                   for (int i = 0; i < 5; ++i)
+                                       QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+                               },
+                               QStringLiteral("Proto")},
+                      CopyCase{"DragWithTheMouse",
+                               [](QPlainTextEdit* edit) {
+                                   // From the very start of the first line to the end of the
+                                   // second.
+                                   const QTextBlock second = edit->document()->firstBlock().next();
+                                   QTextCursor end(second);
+                                   end.movePosition(QTextCursor::EndOfBlock);
+                                   const QPoint from =
+                                       edit->cursorRect(QTextCursor(edit->document())).center();
+                                   const QPoint to = edit->cursorRect(end).center() + QPoint(1, 0);
+                                   QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, from);
+                                   QTest::mouseMove(edit->viewport(), to);
+                                   QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, to);
+                               },
+                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN")}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
+
+TEST_F(Window, TypingCannotChangeTheBox) {
+    StandInWrites("keep\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(memo(), "typed");
+    QTest::keyClick(memo(), Qt::Key_Backspace);
+    QTest::keyClick(memo(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_Return);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "keep\n");
+}
+
+// --- When the command cannot be started ---------------------------------------------
+
+TEST_F(Window, MissingNetstatIsReportedOverTheFocusedWindowAndLeavesTheBoxEmpty) {
+    UseStandIn(false);
+    for (QWidget* focused : {static_cast<QWidget*>(button()), static_cast<QWidget*>(memo())}) {
+        boxes_.clear();
+        focused->setFocus();
+        frmVarnolt->cmdShowIT->Click();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
+        EXPECT_EQ(boxes_[0].text, "netstat -a -n");
+        EXPECT_EQ(boxes_[0].caption, kCannotStartCaption);
+        EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
+        EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+    }
+}
+
+TEST_F(Window, CommandThatCannotStartLeavesBothListsAsTheyWere) {
+    ui::TStringList output;
+    ui::TStringList errors;
+    output.Add("kept out");
+    errors.Add("kept err");
+    const std::string command_line = "\"" + varnolt_test::TestBinDir() + "/no-such-program\" -x";
+    EXPECT_FALSE(TfrmVarnoltProbe::RunCaptured(*frmVarnolt, command_line, output, errors));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, command_line);
+    EXPECT_EQ(output.JoinedWithBreaks("|"), "kept out|");
+    EXPECT_EQ(errors.JoinedWithBreaks("|"), "kept err|");
+}
+
+// Any modal box that opens is read and closed at once, so a test cannot hang on it.
+class ModalBoxCloser {
+public:
+    ModalBoxCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            seen_.push_back(
+                {box->windowTitle(), box->text(), box->icon(),
+                 box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr,
+                 box->textFormat()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(10);
+    }
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QWidget* owner;
+        Qt::TextFormat format;
+    };
+    const std::vector<Seen>& seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    std::vector<Seen> seen_;
+};
+
+TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
+    ui::SetMessageBoxHook(nullptr);
+    UseStandIn(false);
+    ModalBoxCloser closer;
+    frmVarnolt->cmdShowIT->Click();
+
+    ASSERT_EQ(closer.seen().size(), 1u);
+    const ModalBoxCloser::Seen& box = closer.seen()[0];
+    EXPECT_EQ(box.title, QString::fromUtf8(kCannotStartCaption.c_str()));
+    EXPECT_EQ(box.text, QStringLiteral("netstat -a -n"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.owner, window());
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+    EXPECT_TRUE(window()->isVisible());
+}
+
+// --- An exception out of the handler ----------------------------------------------------
+
+struct EscapeCase {
+    const char* name;
+    std::function<void()> raise;
+    std::string message;
+    friend std::ostream& operator<<(std::ostream& os, const EscapeCase& c) { return os << c.name; }
+};
+
+class Escape : public Window, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(Escape, GoesToTheApplicationsBoxAndTheWindowStaysUsable) {
+    frmVarnolt->cmdShowIT->OnClick = [](ui::TObject*) { GetParam().raise(); };
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+    EXPECT_EQ(boxes_[0].text, GetParam().message);
+    EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
+    EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
+
+    frmVarnolt->cmdShowIT->OnClick = [](ui::TObject* sender) {
+        frmVarnolt->cmdShowITClick(sender);
+    };
+    StandInWrites("still working\r\n");
+    QTest::keyClick(button(), Qt::Key_Space);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "still working\n");
+    EXPECT_TRUE(window()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, Escape,
+    ::testing::Values(EscapeCase{"RuntimeError", [] { throw std::runtime_error("Kaputt"); },
+                                 "Kaputt."},
+                      EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
+                      EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+// --- The application object ------------------------------------------------------------
+
+TEST_F(Window, ApplicationIsNamedAfterTheExecutableAndHearsNoArguments) {
+    EXPECT_EQ(ui::Application, application_.get());
+    EXPECT_EQ(application_->Title(), "window_qt_tests");
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("window_qt_tests"));
+    EXPECT_EQ(QCoreApplication::arguments(),
+              QStringList{QString::fromLocal8Bit(ui::detail::ExecutablePath().c_str())});
+    EXPECT_EQ(application_->MainForm(), frmVarnolt);
+    EXPECT_THROW(ui::LoadFormDescription("TNoSuchForm"), std::runtime_error);
+}
+
+TEST_F(Window, RunShowsTheMainFormAndEndsWhenItIsClosed) {
+    frmVarnolt->Close();
+    ASSERT_FALSE(window()->isVisible());
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        shown = static_cast<QWidget*>(frmVarnolt->Handle())->isVisible();
+        frmVarnolt->Close();
+    });
+    // Only against a loop that would never end; the close above ends it first.
+    QTimer guard;
+    bool guard_fired = false;
+    QObject::connect(&guard, &QTimer::timeout, [&guard_fired] {
+        guard_fired = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(30000);
+    application_->Run();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(guard_fired);
+    EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(Window, ApplicationObjectIsClearedWithIt) {
+    application_.reset();
+    frmVarnolt = nullptr;
+    EXPECT_EQ(ui::Application, nullptr);
+}
+
+// --- Text from Windows-1252 --------------------------------------------------------------
+
+struct EncodingCase {
+    const char* name;
+    std::string windows_1252;
+    std::string local;
+    friend std::ostream& operator<<(std::ostream& os, const EncodingCase& c) {
+        return os << c.name;
+    }
+};
+
+class FromWindows1252 : public Window, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(FromWindows1252, GivesTheLocalesBytes) {
+    // Qt takes UTF-8 as the 8-bit encoding of every Unix locale.
+    EXPECT_EQ(ui::FromWindows1252(GetParam().windows_1252), GetParam().local);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FromWindows1252,
+    ::testing::Values(EncodingCase{"Ascii", "netstat -a -n", "netstat -a -n"},
+                      EncodingCase{"Umlauts", "l\xE4\xDF\xD6\xFC", u8"läßÖü"},
+                      EncodingCase{"EuroAndQuotes", "\x80\x84\x93\x9F", u8"€„“Ÿ"},
+                      EncodingCase{"UndefinedCodesStayControls", "\x81\x8D", "\xC2\x81\xC2\x8D"},
+                      EncodingCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+} // namespace
