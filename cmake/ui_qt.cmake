@@ -17,8 +17,6 @@ endfunction()
 # `cmake --install`: the program, its desktop entry and its icon, where desktop
 # environments look for them under the install prefix.
 include(GNUInstallDirs)
-# The program target is made after this file is read, hence deferred.
-cmake_language(DEFER CALL install TARGETS Varnolt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/res/varnolt.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/res/Varnolt.png
