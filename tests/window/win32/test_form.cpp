@@ -1,0 +1,603 @@
+// The Win32 window, in process: its settings as the system shows them, a press
+// against the stand-in netstat beside this executable, failures, keyboard and
+// auto-scroll. The DPI case runs in a child of this executable, since a
+// process reads the screen's DPI once.
+#include "frmProcess.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Reaches the window's private RunCaptured.
+class TfrmVarnoltProbe {
+public:
+    static bool RunCaptured(TfrmVarnolt& form, const std::string& command_line,
+                            ui::TStringList& output, ui::TStringList& error) {
+        return form.RunCaptured(command_line, output, error);
+    }
+};
+
+namespace {
+
+using namespace std::string_literals;
+using varnolt_test::Hex;
+using varnolt_test::SetEnv;
+
+constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
+constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
+constexpr char kDpiChildVariable[] = "VARNOLT_DPI_CHILD";
+
+HWND Hwnd(ui::NativeHandle handle) {
+    return static_cast<HWND>(handle);
+}
+
+LOGFONTA FontOf(HWND hwnd) {
+    LOGFONTA font{};
+    auto* handle = reinterpret_cast<HFONT>(::SendMessageA(hwnd, WM_GETFONT, 0, 0));
+    EXPECT_NE(handle, nullptr);
+    ::GetObjectA(handle, sizeof font, &font);
+    return font;
+}
+
+// One application and one window per test, shown and active, with message
+// boxes collected instead of shown.
+class Form : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application_ = std::make_unique<ui::TApplication>();
+        application_->CreateForm(form_);
+        form_->Show();
+        application_->ProcessMessages();
+        ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) { boxes_.push_back(box); });
+    }
+    void TearDown() override {
+        ui::SetMessageBoxHook(nullptr);
+        SetEnv("VARNOLT_STANDIN", nullptr);
+        application_.reset();
+    }
+
+    HWND Window() const { return Hwnd(form_->Handle()); }
+    HWND Button() const { return Hwnd(form_->cmdShowIT->Handle()); }
+    HWND Memo() const { return Hwnd(form_->TAusgabe->Handle()); }
+
+    void Press(const std::string& standin_options) {
+        SetEnv("VARNOLT_STANDIN", standin_options.c_str());
+        form_->cmdShowIT->Click();
+        application_->ProcessMessages();
+    }
+
+    void Key(HWND target, UINT message, WPARAM key) {
+        ::PostMessageA(target, message, key, 1);
+        application_->ProcessMessages();
+    }
+
+    void SetClientSize(int width, int height) {
+        RECT rect{0, 0, width, height};
+        ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(Window(), GWL_STYLE)),
+                             FALSE, static_cast<DWORD>(::GetWindowLongA(Window(), GWL_EXSTYLE)));
+        ::SetWindowPos(Window(), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        application_->ProcessMessages();
+    }
+
+    std::unique_ptr<ui::TApplication> application_;
+    TfrmVarnolt* form_ = nullptr;
+    std::vector<ui::MessageBoxRequest> boxes_;
+};
+
+// --- the settings as the window shows them ------------------------------------
+
+TEST_F(Form, WindowAsDescribed) {
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, 96) << "the designed layout is checked at 96 DPI";
+
+    EXPECT_EQ(form_->Caption(), kCaption);
+    EXPECT_EQ(form_->Name(), "frmVarnolt");
+    const ui::TBounds bounds = form_->Bounds();
+    EXPECT_EQ(bounds.width, 519);
+    EXPECT_EQ(bounds.height, 373);
+    EXPECT_FALSE(bounds.left == 192 && bounds.top == 107) << "the stored position is not used";
+
+    const LONG style = ::GetWindowLongA(Window(), GWL_STYLE);
+    for (const LONG bit : {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
+        EXPECT_EQ(style & bit, bit) << std::hex << bit;
+    EXPECT_EQ(::GetMenu(Window()), nullptr);
+    EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
+
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON");
+    ASSERT_NE(application_icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
+    EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
+}
+
+struct ControlCase {
+    const char* name;
+    const char* window_class;
+    ui::TBounds bounds;
+    const char* text;
+    int tab_order;
+    LONG required_style;
+    LONG forbidden_style;
+    LONG ex_style;
+    friend std::ostream& operator<<(std::ostream& os, const ControlCase& c) { return os << c.name; }
+};
+
+class Controls : public Form, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(Controls, AsDescribed) {
+    const ControlCase& c = GetParam();
+    const ui::TControl* control = nullptr;
+    for (const auto& candidate : form_->Controls()) {
+        if (candidate->Name() == c.name)
+            control = candidate.get();
+    }
+    ASSERT_NE(control, nullptr);
+    HWND hwnd = Hwnd(control->Handle());
+
+    char window_class[32] = {};
+    ::GetClassNameA(hwnd, window_class, sizeof window_class);
+    EXPECT_STRCASEEQ(window_class, c.window_class);
+    EXPECT_EQ(::GetParent(hwnd), Window());
+    EXPECT_EQ(control->Bounds(), c.bounds);
+    char text[64] = {};
+    ::GetWindowTextA(hwnd, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(control->TabOrder(), c.tab_order);
+
+    const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+    EXPECT_EQ(style & c.required_style, c.required_style) << std::hex << style;
+    EXPECT_EQ(style & c.forbidden_style, 0) << std::hex << style;
+    EXPECT_EQ(::GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, c.ex_style);
+
+    const LOGFONTA font = FontOf(hwnd);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+}
+
+constexpr LONG kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, Controls,
+    ::testing::Values(
+        // A push button, not the default one: BS_DEFPUSHBUTTON is bit 0.
+        ControlCase{"cmdShowIT",
+                    "Button",
+                    {16, 304, 89, 25},
+                    "Show IT",
+                    0,
+                    kChild,
+                    BS_DEFPUSHBUTTON | BS_TYPEMASK,
+                    0},
+        // Both scroll bars and no ES_AUTOHSCROLL: long lines stay whole.
+        ControlCase{"TAusgabe",
+                    "Edit",
+                    {16, 8, 473, 289},
+                    "\r\n",
+                    1,
+                    kChild | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_HSCROLL | WS_VSCROLL,
+                    ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_WANTRETURN,
+                    WS_EX_CLIENTEDGE}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+TEST_F(Form, MemoIsReadOnlyUnlimitedAndOnTheWindowColour) {
+    EXPECT_TRUE(form_->TAusgabe->ReadOnly());
+    EXPECT_EQ(form_->TAusgabe->Text(), "\r\n");
+    EXPECT_GE(static_cast<DWORD>(::SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+
+    // Typing changes nothing; selecting all and copying still works.
+    Key(Memo(), WM_CHAR, 'x');
+    EXPECT_EQ(form_->TAusgabe->Text(), "\r\n");
+    ::SendMessageA(Memo(), EM_SETSEL, 0, -1);
+    DWORD start = 0, end = 0;
+    ::SendMessageA(Memo(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end - start, 2u);
+
+    // A read-only EDIT asks its parent for the static colours.
+    HDC dc = ::GetDC(Memo());
+    const auto brush = reinterpret_cast<HBRUSH>(::SendMessageA(Window(), WM_CTLCOLORSTATIC,
+                                                               reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(Memo())));
+    EXPECT_EQ(brush, ::GetSysColorBrush(COLOR_WINDOW));
+    EXPECT_EQ(::GetBkColor(dc), ::GetSysColor(COLOR_WINDOW));
+    ::ReleaseDC(Memo(), dc);
+}
+
+TEST_F(Form, ApplicationTitleIsTheExecutableName) {
+    EXPECT_EQ(application_->Title(), "window_win32_tests");
+    EXPECT_EQ(application_->MainForm(), form_);
+    EXPECT_EQ(ui::Application, application_.get());
+}
+
+// --- keyboard and focus -------------------------------------------------------------
+
+TEST_F(Form, FocusStartsOnTheButtonFollowsTabAndComesBack) {
+    EXPECT_EQ(::GetFocus(), Button());
+    Key(Button(), WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(::GetFocus(), Memo());
+    Key(Memo(), WM_KEYDOWN, VK_TAB); // the memo does not keep Tab for itself
+    EXPECT_EQ(::GetFocus(), Button());
+
+    // Away and back: the control that had the focus gets it again.
+    Key(Button(), WM_KEYDOWN, VK_TAB);
+    HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
+                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ::SetActiveWindow(other);
+    application_->ProcessMessages();
+    ASSERT_NE(::GetActiveWindow(), Window());
+    ::SetActiveWindow(Window());
+    application_->ProcessMessages();
+    EXPECT_EQ(::GetFocus(), Memo());
+    ::DestroyWindow(other);
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<UINT, WPARAM>> messages;
+    int clicks;
+    friend std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
+};
+
+class Keys : public Form, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, OnTheFocusedButton) {
+    int clicks = 0;
+    form_->cmdShowIT->OnClick = [&clicks](ui::TObject*) { ++clicks; };
+    ASSERT_EQ(::GetFocus(), Button());
+    for (const auto& [message, key] : GetParam().messages)
+        Key(Button(), message, key);
+    EXPECT_EQ(clicks, GetParam().clicks);
+    EXPECT_TRUE(::IsWindowVisible(Window()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnterAndSpacePressEscapeDoesNot, Keys,
+    ::testing::Values(KeyCase{"Enter", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, 1},
+                      KeyCase{"Space", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, 1},
+                      KeyCase{"Escape", {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}}, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// --- auto-scroll and anchors -----------------------------------------------------------
+
+struct ScrollCase {
+    const char* name;
+    int client_width;
+    int client_height;
+    bool horizontal;
+    bool vertical;
+    friend std::ostream& operator<<(std::ostream& os, const ScrollCase& c) { return os << c.name; }
+};
+
+class AutoScroll : public Form, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(AutoScroll, BarsOnlyBelowWhatTheControlsNeed) {
+    const ScrollCase& c = GetParam();
+    SetClientSize(c.client_width, c.client_height);
+    const LONG style = ::GetWindowLongA(Window(), GWL_STYLE);
+    EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal);
+    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
+    // Anchored top-left: neither moved nor resized, whatever the size.
+    EXPECT_EQ(form_->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+    EXPECT_EQ(form_->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientSizes, AutoScroll,
+    ::testing::Values(ScrollCase{"Larger", 800, 600, false, false},
+                      ScrollCase{"ExactlyEnough", 489, 329, false, false},
+                      ScrollCase{"TooNarrow", 488, 400, true, false},
+                      ScrollCase{"TooLow", 600, 328, false, true},
+                      // Too low only, but the vertical bar then takes the width.
+                      ScrollCase{"TooLowAndBarleyWideEnough", 495, 320, true, true},
+                      ScrollCase{"TooSmall", 300, 200, true, true}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+
+TEST_F(Form, ScrollingMovesTheControlsAndGrowingPutsThemBack) {
+    SetClientSize(300, 200);
+    ::SendMessageA(Window(), WM_VSCROLL, SB_BOTTOM, 0);
+    ::SendMessageA(Window(), WM_HSCROLL, SB_BOTTOM, 0);
+    RECT client;
+    ::GetClientRect(Window(), &client);
+    // Scrolled to the end: the button's bottom right corner meets the client's.
+    const ui::TBounds button = form_->cmdShowIT->Bounds();
+    EXPECT_EQ(button.top + button.height, client.bottom);
+    const ui::TBounds memo = form_->TAusgabe->Bounds();
+    EXPECT_EQ(memo.left + memo.width, client.right);
+    EXPECT_EQ(memo.width, 473);
+
+    SetClientSize(800, 600);
+    EXPECT_EQ(form_->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+    EXPECT_EQ(form_->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
+}
+
+// --- a press -------------------------------------------------------------------------
+
+struct PressCase {
+    const char* name;
+    std::string out;
+    std::string shown;
+    friend std::ostream& operator<<(std::ostream& os, const PressCase& c) { return os << c.name; }
+};
+
+std::string HighBytes() {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+class Pressed : public Form, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(Pressed, ShowsTheOutputExactly) {
+    const PressCase& c = GetParam();
+    Press("--out " + Hex(c.out) + " --err " + Hex("never shown\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), c.shown);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, Pressed,
+    ::testing::Values(PressCase{"NothingWritten", "", ""},
+                      PressCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
+                      PressCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
+                      PressCase{"LoneCr", "a\rb", "a\r\nb\r\n"},
+                      PressCase{"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb\r\n"},
+                      PressCase{"CrCrLf", "a\r\r\nb", "a\r\n\r\nb\r\n"},
+                      PressCase{"NulEndsTheText", "ab\r\ncd\0ef\r\n"s, "ab\r\ncd\r\n"},
+                      PressCase{"NulAfterABreak", "ab\r\n\0cd"s, "ab\r\n"},
+                      PressCase{"BytesFrom0x80To0xFF", HighBytes() + "\r\n", HighBytes() + "\r\n"},
+                      PressCase{"GermanOemUmlauts", "  TCP 0.0.0.0:135 ABH\x99REN\r\n",
+                                "  TCP 0.0.0.0:135 ABH\x99REN\r\n"}),
+    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+
+TEST_F(Form, LongLineStaysWholeAndScrollsSideways) {
+    const std::string wide(3000, 'w');
+    Press("--out " + Hex(wide + "\r\nnext\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), wide + "\r\nnext\r\n");
+    // Wrapped, the wide line would take many lines of the control.
+    EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 3);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(Memo(), SB_HORZ, &info));
+    EXPECT_GT(info.nMax - info.nMin + 1, static_cast<int>(info.nPage));
+}
+
+TEST_F(Form, ManyLinesAreNotCutOff) {
+    // Over the EDIT control's default limit of 30,000 characters.
+    Press("--out-pattern " + std::to_string(64 * 2000));
+    const std::string text = form_->TAusgabe->Text();
+    EXPECT_EQ(text.size(), 64u * 2000);
+    EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 2001);
+}
+
+TEST_F(Form, SecondPressReplacesTheFirst) {
+    Press("--out " + Hex("first 1\r\nfirst 2\r\nfirst 3\r\n"));
+    Press("--out " + Hex("second\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), "second\r\n");
+}
+
+TEST_F(Form, NonZeroExitLeavesTheBoxEmptyAndSilent) {
+    Press("--out " + Hex("before\r\n"));
+    Press("--out " + Hex("partial\r\n") + " --err " + Hex("failed\r\n") + " --exit 1");
+    EXPECT_EQ(form_->TAusgabe->Text(), "");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The stand-in replaced by a file that is no program: netstat is found where
+// it always is, and cannot be started.
+class UnstartableStandin {
+public:
+    UnstartableStandin() : path_(varnolt_test::TestBinDir() + "\\netstat.exe") {
+        // A run that died in here left the real stand-in aside: bring it back first.
+        if (::GetFileAttributesA((path_ + ".moved").c_str()) != INVALID_FILE_ATTRIBUTES)
+            ::MoveFileExA((path_ + ".moved").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!::MoveFileExA(path_.c_str(), (path_ + ".moved").c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw std::runtime_error("cannot move the stand-in aside");
+        HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD wrote = 0;
+        if (file != INVALID_HANDLE_VALUE) {
+            ::WriteFile(file, "not a program", 13, &wrote, nullptr);
+            ::CloseHandle(file);
+        }
+    }
+    ~UnstartableStandin() {
+        ::MoveFileExA((path_ + ".moved").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    UnstartableStandin(const UnstartableStandin&) = delete;
+    UnstartableStandin& operator=(const UnstartableStandin&) = delete;
+
+private:
+    std::string path_;
+};
+
+TEST_F(Form, CommandThatCannotStartShowsTheBoxAndLeavesTheTextEmpty) {
+    Press("--out " + Hex("before\r\n"));
+    {
+        UnstartableStandin unstartable;
+        form_->cmdShowIT->Click();
+    }
+    EXPECT_EQ(form_->TAusgabe->Text(), "");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, kCannotStart);
+    EXPECT_EQ(boxes_[0].text, "netstat -a -n");
+    EXPECT_EQ(boxes_[0].style, 0x10u);
+    EXPECT_EQ(boxes_[0].owner, Button()) << "the pressed button has the focus";
+}
+
+TEST_F(Form, RunCapturedWithAMissingProgramLeavesTheListsAlone) {
+    ::SetFocus(Memo());
+    ui::TStringList output;
+    ui::TStringList error;
+    output.Add("kept out");
+    error.Add("kept err");
+    const long handles_before = varnolt_test::OpenHandleCount();
+
+    EXPECT_FALSE(
+        TfrmVarnoltProbe::RunCaptured(*form_, "varnolt-no-such-program -a -n", output, error));
+
+    EXPECT_EQ(varnolt_test::OpenHandleCount(), handles_before);
+    ASSERT_EQ(output.Count(), 1u);
+    EXPECT_EQ(output[0], "kept out");
+    ASSERT_EQ(error.Count(), 1u);
+    EXPECT_EQ(error[0], "kept err");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].owner, Memo()) << "the owner is whichever window has the focus";
+    EXPECT_EQ(boxes_[0].text, "varnolt-no-such-program -a -n");
+    EXPECT_EQ(boxes_[0].caption, kCannotStart);
+    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
+}
+
+struct EscapeCase {
+    const char* name;
+    std::function<void()> thrower;
+    const char* shown;
+    friend std::ostream& operator<<(std::ostream& os, const EscapeCase& c) { return os << c.name; }
+};
+
+class EscapedException : public Form, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapedException, IsShownAndTheWindowStaysUsable) {
+    const auto handler = std::move(form_->cmdShowIT->OnClick);
+    const auto thrower = GetParam().thrower;
+    form_->cmdShowIT->OnClick = [thrower](ui::TObject*) { thrower(); };
+    form_->cmdShowIT->Click();
+    application_->ProcessMessages();
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, GetParam().shown);
+    EXPECT_EQ(boxes_[0].caption, application_->Title());
+    EXPECT_EQ(boxes_[0].owner, form_->Handle());
+    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
+
+    ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
+    form_->cmdShowIT->OnClick = handler;
+    Press("--out " + Hex("still working\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), "still working\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EscapedException,
+    ::testing::Values(EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
+                      EscapeCase{"RuntimeError", [] { throw std::runtime_error("Boom"); }, "Boom."},
+                      EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+// --- DPI -------------------------------------------------------------------------
+
+// The screen's DPI as the prefix's user settings give it, changed for one
+// child process and put back whatever happens.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi) {
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                              nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot open Control Panel\\Desktop");
+        DWORD size = sizeof previous_;
+        had_value_ =
+            ::RegQueryValueExA(key_, "LogPixels", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
+        Set(dpi);
+    }
+    ~LogPixels() {
+        if (had_value_)
+            Set(previous_);
+        else
+            ::RegDeleteValueA(key_, "LogPixels");
+        ::RegCloseKey(key_);
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    void Set(DWORD dpi) {
+        ::RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                         sizeof dpi);
+    }
+    HKEY key_ = nullptr;
+    DWORD previous_ = 0;
+    bool had_value_ = false;
+};
+
+DWORD RunSelf(const std::string& arguments) {
+    std::string command = "\"" + ui::detail::ExecutablePath() + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return ~DWORD{0};
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = ~DWORD{0};
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return code;
+}
+
+TEST(Dpi, At144TheFontAndControlsScaleButNotTheWindow) {
+    DWORD code = 0;
+    {
+        LogPixels dpi(144);
+        SetEnv(kDpiChildVariable, "144");
+        code = RunSelf("--gtest_filter=DpiChild.*");
+        SetEnv(kDpiChildVariable, nullptr);
+    }
+    EXPECT_EQ(code, 0u) << "the child's failures are in the output above";
+}
+
+// Runs only as the child of the test above.
+TEST(DpiChild, LayoutFollowsTheMeasuredTextHeight) {
+    if (std::getenv(kDpiChildVariable) == nullptr)
+        GTEST_SKIP() << "runs as the child of Dpi.At144TheFontAndControlsScaleButNotTheWindow";
+    ui::TApplication application;
+    TfrmVarnolt* form = nullptr;
+    application.CreateForm(form);
+
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_EQ(::GetDeviceCaps(screen, LOGPIXELSY), 144);
+    const LOGFONTA font = FontOf(Hwnd(form->TAusgabe->Handle()));
+    EXPECT_EQ(font.lfHeight, -17) << "-11 * 144 / 96, rounded";
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+
+    HFONT measured_font = ::CreateFontIndirectA(&font);
+    HGDIOBJ previous = ::SelectObject(screen, measured_font);
+    SIZE zero{};
+    ::GetTextExtentPoint32A(screen, "0", 1, &zero);
+    ::SelectObject(screen, previous);
+    ::DeleteObject(measured_font);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_NE(zero.cy, 13) << "the scaled font must measure differently for this test to bite";
+
+    const auto scaled = [&](int v) { return ::MulDiv(v, zero.cy, 13); };
+    EXPECT_EQ(form->cmdShowIT->Bounds(),
+              (ui::TBounds{scaled(16), scaled(304), scaled(89), scaled(25)}));
+    EXPECT_EQ(form->TAusgabe->Bounds(),
+              (ui::TBounds{scaled(16), scaled(8), scaled(473), scaled(289)}));
+    EXPECT_EQ(form->Bounds().width, 519);
+    EXPECT_EQ(form->Bounds().height, 373);
+    // The scaled controls need more than the unscaled window offers.
+    const LONG style = ::GetWindowLongA(Hwnd(form->Handle()), GWL_STYLE);
+    EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+}
+
+} // namespace
