@@ -11,7 +11,7 @@ LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # Extra packages for the tests, the Windows builds and the benchmarks.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
-               clang libclang-rt-14-dev python3 procps)
+               fonts-wine clang libclang-rt-14-dev python3 procps)
 
 log() { printf '\n== %s\n' "$*"; }
 
@@ -61,6 +61,12 @@ prepare_wine_prefix() {
     mkdir -p "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE64" wineboot -i >/dev/null 2>&1 || true
     "${WINE64%/*}/wineserver" -w 2>/dev/null || true
+    # Debian's Wine does not pick up the fonts of fonts-wine by itself; without
+    # them "MS Sans Serif" and the caption buttons fall back to other faces.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+        cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
+    fi
 }
 
 stop_wine() {

@@ -26,7 +26,7 @@ if [ "$mode" = linux ]; then
     cmake --build --preset linux --target Varnolt
     exec build/linux/Varnolt
 else
-    ensure_packages cmake ninja-build g++-mingw-w64-x86-64 wine64
+    ensure_packages cmake ninja-build g++-mingw-w64-x86-64 wine64 fonts-wine
     cmake --preset win64 -DVARNOLT_TESTS=OFF >/dev/null
     cmake --build --preset win64 --target Varnolt
     prepare_wine_prefix

@@ -348,7 +348,11 @@ TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
     const long slack = 0;
 #endif
     EXPECT_LE(handles_after, handles_before + slack);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back in quarantine, so resident size
+    // says nothing there; its leak checker covers that build instead.
     EXPECT_LE(memory_after, memory_before + (std::size_t{4} << 20));
+#endif
     EXPECT_EQ(LiveChildren(), 0);
 }
 
