@@ -16,6 +16,7 @@
 // And for the screenshot in docs/: --show-pressed (window after one press,
 // until it is closed).
 #include "frmProcess.h"
+#include "support/bench_support.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -36,7 +37,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,50 +109,9 @@ struct FloorWindow {
     // The same child, started the same way (new session, no input, both
     // streams on pipes), both drained in 64 KiB reads; the text set once.
     void Run(const std::string& program) {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-            std::abort();
-        const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, null_input, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        std::string a0 = program, a1 = "-a", a2 = "-n";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(out[1]);
-        ::close(err[1]);
-        ::close(null_input);
-        std::string sinks[2];
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        std::vector<char> buffer(64 * 1024);
-        for (int open = 2; open > 0;) {
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            for (pollfd& fd : fds) {
-                if (fd.fd < 0 || fd.revents == 0)
-                    continue;
-                const ssize_t got = ::read(fd.fd, buffer.data(), buffer.size());
-                if (got > 0) {
-                    sinks[&fd - fds].append(buffer.data(), static_cast<std::size_t>(got));
-                } else {
-                    ::close(fd.fd);
-                    fd.fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        edit->setPlainText(QString::fromLocal8Bit(sinks[0]));
+        const varnolt_bench::FloorOutput output =
+            varnolt_bench::FloorCapture(program, "\"" + program + "\" -a -n");
+        edit->setPlainText(QString::fromLocal8Bit(output.out));
         edit->repaint();
     }
 };

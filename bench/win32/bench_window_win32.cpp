@@ -11,6 +11,7 @@
 // stand-in), Varnolt.exe and bare_window.exe lie beside it.
 #include "capture/capture.h"
 #include "frmProcess.h"
+#include "support/bench_support.h"
 
 #include <windows.h>
 
@@ -86,8 +87,8 @@ public:
     FloorWindow(const FloorWindow&) = delete;
     FloorWindow& operator=(const FloorWindow&) = delete;
 
-    std::size_t Show(const std::string& command_line) {
-        const std::string text = Drain(command_line);
+    std::size_t Show(const std::string& program, const std::string& command_line) {
+        const std::string text = varnolt_bench::FloorCapture(program, command_line).out;
         ShowText(text);
         return text.size();
     }
@@ -96,43 +97,6 @@ public:
         ::SetWindowTextA(edit_, text.c_str());
         ::RedrawWindow(edit_, nullptr, nullptr,
                        RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
-
-    static std::string Drain(const std::string& command_line) {
-        SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-        HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
-        ::CreatePipe(&out_read, &out_write, &security, 0);
-        ::CreatePipe(&err_read, &err_write, &security, 0);
-        ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-        ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        startup.hStdOutput = out_write;
-        startup.hStdError = err_write;
-        PROCESS_INFORMATION process{};
-        std::string command = command_line;
-        const BOOL started =
-            ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                             CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE,
-                             nullptr, nullptr, &startup, &process);
-        ::CloseHandle(out_write);
-        ::CloseHandle(err_write);
-        std::string text;
-        if (started) {
-            std::vector<char> buffer(1 << 16);
-            DWORD got = 0;
-            while (::ReadFile(out_read, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                              nullptr))
-                text.append(buffer.data(), got);
-            ::WaitForSingleObject(process.hProcess, INFINITE);
-            ::CloseHandle(process.hProcess);
-            ::CloseHandle(process.hThread);
-        }
-        ::CloseHandle(out_read);
-        ::CloseHandle(err_read);
-        return text;
     }
 
 private:
@@ -207,7 +171,8 @@ int main(int argc, char** argv) {
     FloorWindow floor;
     application.ProcessMessages();
 
-    const std::string floor_command = "\"" + folder + "\\netstat.exe\" -a -n";
+    const std::string floor_program = folder + "\\netstat.exe";
+    const std::string floor_command = "\"" + floor_program + "\" -a -n";
     std::vector<double> press_times, floor_times;
     std::size_t floor_bytes = 0;
     for (int i = 0; i < repetitions; ++i) {
@@ -217,7 +182,7 @@ int main(int argc, char** argv) {
         press_times.push_back(Seconds() - start);
         application.ProcessMessages();
         start = Seconds();
-        floor_bytes = floor.Show(floor_command);
+        floor_bytes = floor.Show(floor_program, floor_command);
         floor_times.push_back(Seconds() - start);
         application.ProcessMessages();
     }
@@ -237,7 +202,7 @@ int main(int argc, char** argv) {
         const capture::Result run = capture::Run("netstat -a -n");
         capture_times.push_back(Seconds() - start);
         start = Seconds();
-        const std::string text = FloorWindow::Drain(floor_command);
+        const std::string text = varnolt_bench::FloorCapture(floor_program, floor_command).out;
         drain_times.push_back(Seconds() - start);
         // Alternated, with pending messages handled between the two.
         const auto append = [&] {
