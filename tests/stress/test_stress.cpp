@@ -293,16 +293,9 @@ TEST(ExhaustedSystem, OutOfMemoryMidCaptureReleasesEverythingThenThrows) {
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
     const long open_now = varnolt_test::OpenHandleCount();
     // Room for the program as it is, not for another 512 MiB of output.
-    std::size_t vm_kib = 0;
-    {
-        std::ifstream status("/proc/self/status");
-        std::string key;
-        while (status >> key && key != "VmSize:")
-            status.ignore(1 << 20, '\n');
-        status >> vm_kib;
-    }
     rlimit low = old_limit;
-    low.rlim_cur = static_cast<rlim_t>(vm_kib * 1024 + (std::size_t{256} << 20));
+    low.rlim_cur =
+        static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() + (std::size_t{256} << 20));
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
     bool threw = false;
     try {

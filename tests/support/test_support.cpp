@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -66,6 +67,22 @@ long OpenHandleCount() {
     return count - 1; // the directory's own descriptor
 #endif
 }
+
+#ifndef _WIN32
+std::size_t VirtualMemoryBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+#endif
 
 void SetEnv(const std::string& name, const char* value) {
 #ifdef _WIN32

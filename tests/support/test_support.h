@@ -1,6 +1,7 @@
 // What the tests share: where the test child lives and how to call it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace varnolt_test {
@@ -17,6 +18,11 @@ std::string Hex(const std::string& bytes);
 
 // Open descriptors (POSIX) or handles (Windows) of this process.
 long OpenHandleCount();
+
+#ifndef _WIN32
+// The size of this process's address space (VmSize), for capping it in tests.
+std::size_t VirtualMemoryBytes();
+#endif
 
 // Sets or, with value null, removes an environment variable of this process.
 void SetEnv(const std::string& name, const char* value);

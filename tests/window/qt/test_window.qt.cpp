@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -449,6 +451,39 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
                       EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Not a thrown stand-in this time: the press itself runs out of memory, with
+// the address space capped below what the stand-in's output needs.
+TEST_F(Window, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
+    const std::string first_press = "before\r\n";
+    StandInWrites(first_press);
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(frmVarnolt->TAusgabe->Text(), "before\n");
+
+    varnolt_test::SetEnv("VARNOLT_STANDIN", "--out-pattern 1073741824");
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
+    rlimit low = old_limit;
+    low.rlim_cur =
+        static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() + (std::size_t{384} << 20));
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
+    const long handles = varnolt_test::OpenHandleCount();
+    frmVarnolt->cmdShowIT->Click();
+    ::setrlimit(RLIMIT_AS, &old_limit);
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+    EXPECT_EQ(boxes_[0].text, "Out of memory.");
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), ""); // cleared before the run, nothing added
+    EXPECT_EQ(varnolt_test::OpenHandleCount(), handles);
+    EXPECT_TRUE(window()->isVisible());
+
+    StandInWrites("after\r\n");
+    QTest::keyClick(button(), Qt::Key_Space);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+}
+#endif
 
 // --- The application object ------------------------------------------------------------
 
