@@ -119,27 +119,54 @@ int main(int argc, char** argv) {
     }
 
     const std::string text = NetstatLikeText(std::size_t{64} << 20);
+    // Timed in turns, each one first every other time: which of them runs on
+    // the freshly grown heap otherwise decides more than the code does.
     std::size_t line_count = 0;
-    const double split = MedianSeconds(repetitions, [&] {
+    {
         std::vector<std::string> lines;
         capture::SplitLines(text, lines);
         line_count = lines.size();
-    });
-    std::size_t breaks = 0;
-    const double scan = MedianSeconds(repetitions, [&] {
-        std::size_t n = 0;
-        for (const char c : text)
-            n += (c == '\r') | (c == '\n');
-        breaks = n;
-    });
+    }
     // What any list of separately held lines costs at least: one string per line.
     const std::size_t line_size = text.size() / line_count;
-    const double copy = MedianSeconds(repetitions, [&] {
-        std::vector<std::string> lines;
-        lines.reserve(line_count);
-        for (std::size_t i = 0; i < line_count; ++i)
-            lines.emplace_back(text.data() + i * line_size, line_size - 2);
-    });
+    std::vector<double> split_times, copy_times, scan_times;
+    std::size_t breaks = 0;
+    const auto time_split = [&] {
+        split_times.push_back(MedianSeconds(1, [&] {
+            std::vector<std::string> lines;
+            capture::SplitLines(text, lines);
+        }));
+    };
+    const auto time_copy = [&] {
+        copy_times.push_back(MedianSeconds(1, [&] {
+            std::vector<std::string> lines;
+            lines.reserve(line_count);
+            for (std::size_t i = 0; i < line_count; ++i)
+                lines.emplace_back(text.data() + i * line_size, line_size - 2);
+        }));
+    };
+    for (int i = 0; i < repetitions * 2 + 1; ++i) {
+        if (i % 2 == 0) {
+            time_split();
+            time_copy();
+        } else {
+            time_copy();
+            time_split();
+        }
+        scan_times.push_back(MedianSeconds(1, [&] {
+            std::size_t n = 0;
+            for (const char c : text)
+                n += (c == '\r') | (c == '\n');
+            breaks = n;
+        }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double split = median(split_times);
+    const double copy = median(copy_times);
+    const double scan = median(scan_times);
     const char* tail =
 #ifndef _WIN32
         " | |";

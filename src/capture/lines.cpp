@@ -43,9 +43,13 @@ void SplitLines(std::string_view bytes, std::vector<std::string>& lines) {
 
     // One cheap pass to size the list, so a large output is not moved around
     // while it grows.
+    // CR LF counts once: an LF right after a CR adds nothing.
     std::size_t breaks = 0;
-    for (const char* p = begin; p < end; ++p)
-        breaks += (*p == '\r') | (*p == '\n');
+    char previous = '\0';
+    for (const char* p = begin; p < end; ++p) {
+        breaks += (*p == '\r') | ((*p == '\n') & (previous != '\r'));
+        previous = *p;
+    }
     lines.reserve(lines.size() + breaks + 1);
 
     BreakFinder finder(begin - 1, end);
