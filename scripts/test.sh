@@ -17,7 +17,10 @@ step() {
 }
 
 for preset in linux win64 win32 linux-asan; do
-    step "configure $preset" cmake --preset "$preset" >/dev/null
+    # Explicitly on: a build folder that scripts/run.sh configured has them off.
+    tests=ON
+    [ "$preset" = win32 ] && tests=OFF
+    step "configure $preset" cmake --preset "$preset" -DVARNOLT_TESTS=$tests >/dev/null
     step "build $preset" cmake --build --preset "$preset"
 done
 step "configure fuzz" cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,8 +28,8 @@ step "configure fuzz" cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWi
 step "build fuzz" cmake --build build/fuzz -j2 --target fuzz_lines fuzz_form_description
 
 export QT_QPA_PLATFORM=offscreen
-step "test linux" ctest --preset linux
-step "test linux-asan" ctest --preset linux-asan
+step "test linux" ctest --preset linux --no-tests=error
+step "test linux-asan" ctest --preset linux-asan --no-tests=error
 if [ -x build/fuzz/fuzz/fuzz_lines ]; then
     step "fuzz the line rule (60 s)" scripts/fuzz.sh 60
 fi
@@ -37,7 +40,7 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
     start_virtual_display || failed+=("virtual display")
 fi
 prepare_wine_prefix
-step "test win64" ctest --preset win64
+step "test win64" ctest --preset win64 --no-tests=error
 
 echo
 if [ ${#failed[@]} -ne 0 ]; then
