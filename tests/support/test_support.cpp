@@ -69,11 +69,11 @@ long OpenHandleCount() {
 }
 
 #ifndef _WIN32
-std::size_t VirtualMemoryBytes() {
+std::size_t ProcessStatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmSize:") {
+        if (key == field) {
             std::size_t kib = 0;
             status >> kib;
             return kib * 1024;
@@ -81,6 +81,10 @@ std::size_t VirtualMemoryBytes() {
         status.ignore(1 << 20, '\n');
     }
     return 0;
+}
+
+std::size_t VirtualMemoryBytes() {
+    return ProcessStatusBytes("VmSize:");
 }
 #endif
 

@@ -20,7 +20,9 @@ std::string Hex(const std::string& bytes);
 long OpenHandleCount();
 
 #ifndef _WIN32
-// The size of this process's address space (VmSize), for capping it in tests.
+// A size field of /proc/self/status ("VmRSS:", "VmSize:"), in bytes.
+std::size_t ProcessStatusBytes(const char* field);
+// The size of this process's address space, for capping it in tests.
 std::size_t VirtualMemoryBytes();
 #endif
 
