@@ -85,6 +85,13 @@ void TApplication::ShowException(const std::exception& error) {
     MessageBox(main != nullptr ? main->Handle() : nullptr, message, title_, kMbIconError);
 }
 
+std::string detail::ProgramTitle(const std::string& executable_path) {
+    std::string name = executable_path.substr(executable_path.find_last_of("\\/") + 1);
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
 namespace {
 MessageBoxHook& Hook() {
     static MessageBoxHook hook;

@@ -144,7 +144,8 @@ public:
 
     void Method(const char* name, void (Form::*handler)(TObject*)) {
         Form* form = &form_;
-        table_.methods.push_back({name, [form, handler](TObject* sender) { (form->*handler)(sender); }});
+        table_.methods.push_back(
+            {name, [form, handler](TObject* sender) { (form->*handler)(sender); }});
     }
 
 private:
@@ -268,6 +269,9 @@ namespace detail {
 void NativeMessageBox(const MessageBoxRequest& request);
 // Backend: the executable's path as the system reports it.
 std::string ExecutablePath();
+// The application title for an executable path: its file name without the
+// extension.
+std::string ProgramTitle(const std::string& executable_path);
 } // namespace detail
 
 } // namespace ui

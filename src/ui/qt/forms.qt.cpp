@@ -332,10 +332,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     native_->argv[0] = native_->program.data();
     native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
 
-    std::string name = native_->program.substr(native_->program.find_last_of('/') + 1);
-    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    title_ = name;
+    title_ = detail::ProgramTitle(native_->program);
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(title_));
     // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));

@@ -605,11 +605,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     // The layout follows the screen's real DPI; without this, Windows would
     // report 96 and stretch the window's pixels instead.
     ::SetProcessDPIAware();
-    const std::string path = detail::ExecutablePath();
-    const std::size_t slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    title_ = dot == std::string::npos ? name : name.substr(0, dot);
+    title_ = detail::ProgramTitle(detail::ExecutablePath());
 }
 
 TApplication::~TApplication() {

@@ -1,6 +1,7 @@
 // The connection window under Qt, headless: built from its description, pressed
 // against the stand-in netstat, read back through the widgets a user sees.
 #include "frmProcess.h"
+#include "support/form_probe.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Reaches the window's private capture routine.
-class TfrmVarnoltProbe {
-public:
-    static bool RunCaptured(TfrmVarnolt& form, const std::string& command_line,
-                            ui::TStringList& output, ui::TStringList& errors) {
-        return form.RunCaptured(command_line, output, errors);
-    }
-};
 
 namespace {
 

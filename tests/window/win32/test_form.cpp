@@ -3,6 +3,7 @@
 // auto-scroll. The DPI case runs in a child of this executable, since a
 // process reads the screen's DPI once.
 #include "frmProcess.h"
+#include "support/form_probe.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// Reaches the window's private RunCaptured.
-class TfrmVarnoltProbe {
-public:
-    static bool RunCaptured(TfrmVarnolt& form, const std::string& command_line,
-                            ui::TStringList& output, ui::TStringList& error) {
-        return form.RunCaptured(command_line, output, error);
-    }
-};
 
 namespace {
 
