@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,22 @@ constexpr DWORD kStartupFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW; // 
 constexpr DWORD kCreationFlags =
     CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE; // 0x04000030
 
+// Wine reports a child whose host process died before it ran any of its own
+// code as ERROR_INTERNAL_ERROR. On a busy machine that happens about once in a
+// few thousand starts, and as nothing of the child has run, starting it again
+// is safe. Every other failure is final, and so is this one after a few tries.
+bool StartProcess(const std::string& program, std::vector<char>& command_line, DWORD creation_flags,
+                  STARTUPINFOEXA& startup, PROCESS_INFORMATION& process) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                             creation_flags, nullptr, nullptr, &startup.StartupInfo, &process))
+            return true;
+        if (::GetLastError() != ERROR_INTERNAL_ERROR || attempt == kAttempts)
+            return false;
+    }
+}
+
 } // namespace
 
 Result Run(const std::string& command_line) {
@@ -217,8 +234,7 @@ Result Run(const std::string& command_line) {
     ZeroMemory(&process, sizeof process);
     std::vector<char> writable_command(command_line.begin(), command_line.end());
     writable_command.push_back('\0');
-    if (!::CreateProcessA(program.c_str(), writable_command.data(), nullptr, nullptr, TRUE,
-                          creation_flags, nullptr, nullptr, &startup.StartupInfo, &process))
+    if (!StartProcess(program, writable_command, creation_flags, startup, process))
         return result;
     Handle process_handle;
     Handle thread_handle;

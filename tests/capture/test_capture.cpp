@@ -94,7 +94,7 @@ TEST(CapturedRunStreams, ErrorFloodBeforeOutputDoesNotStall) {
     const std::size_t flood = 8u << 20;
     const capture::Result result =
         capture::Run(ChildCommand("--err-pattern " + std::to_string(flood) + " --out 6f6b"));
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "ok");
     EXPECT_EQ(result.err.size(), flood);
 }
@@ -123,7 +123,7 @@ TEST(CapturedRunStreams, GrandchildHoldingTheOutputIsWaitedFor) {
     // writes later. The run ends when the grandchild lets go, with its bytes.
     const capture::Result result =
         capture::Run(ChildCommand("--out 61 --spawn-grandchild 700 " + Hex("late") + " --exit 0"));
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "alate");
 }
 
@@ -199,20 +199,20 @@ TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 #ifndef _WIN32
 TEST(CapturedRunInheritance, ChildSeesOnlyItsStandardThree) {
     const capture::Result result = capture::Run(ChildCommand("--fds"));
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "0 1 2");
 }
 
 TEST(CapturedRunInheritance, StandardInputIsEmpty) {
     // A child that reads standard input must see its end at once, not our input.
     const capture::Result result = capture::Run("/bin/cat");
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "");
 }
 
 TEST(CapturedRunInheritance, ChildHasNoControllingTerminal) {
     const capture::Result result = capture::Run(ChildCommand("--session"));
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "leader no-tty");
 }
 #else

@@ -175,7 +175,7 @@ TEST(HostileChild, LargeOutputArrivesExactlyWithinASmallMultipleOfItsSize) {
     const std::size_t before = ResidentBytes();
     const capture::Result result =
         capture::Run(ChildCommand("--out-pattern " + std::to_string(size)));
-    ASSERT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     ASSERT_EQ(result.out.size(), size);
     std::size_t first_wrong = size;
     for (std::size_t i = 0; i < size && first_wrong == size; ++i) {
@@ -212,7 +212,7 @@ TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
     {
         PathScope path(dir_entry.path() + ":" + text_entry.path() + ":" + real_entry.path());
         const capture::Result result = capture::Run("vnprobe --out 41");
-        EXPECT_TRUE(result.Succeeded());
+        EXPECT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
         EXPECT_EQ(result.out, "A");
     }
 #else
@@ -225,7 +225,7 @@ TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
     {
         PathScope path(dir_entry.path() + ";" + real_entry.path());
         const capture::Result result = capture::Run("vnprobe --out 41");
-        EXPECT_TRUE(result.Succeeded());
+        EXPECT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
         EXPECT_EQ(result.out, "A");
     }
 #endif
@@ -318,7 +318,7 @@ TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
     const std::size_t memory_before = ResidentBytes();
     for (int i = 0; i < runs; ++i) {
         const capture::Result result = capture::Run(command);
-        ASSERT_TRUE(result.Succeeded()) << "run " << i;
+        ASSERT_TRUE(result.Succeeded()) << "run " << i << ": " << varnolt_test::Describe(result);
         ASSERT_EQ(result.out, "TCP 0.0.0.0:135\r\n") << "run " << i;
     }
     const long handles_after = varnolt_test::OpenHandleCount();

@@ -36,6 +36,15 @@ std::string ChildCommand(const std::string& options) {
     return "\"" + child + "\"" + (options.empty() ? "" : " " + options);
 }
 
+std::string Describe(const capture::Result& result) {
+    std::string text = "started " + std::to_string(result.started) + ", exit code ";
+    text += result.exit_code_known ? std::to_string(result.exit_code) : std::string("unknown");
+    text += ", out " + std::to_string(result.out.size()) + " bytes \"" + result.out.substr(0, 200) +
+            "\", err " + std::to_string(result.err.size()) + " bytes \"" +
+            result.err.substr(0, 200) + "\"";
+    return text;
+}
+
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;

@@ -1,6 +1,8 @@
 // What the tests share: where the test child lives and how to call it.
 #pragma once
 
+#include "capture/capture.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,6 +17,9 @@ std::string ChildCommand(const std::string& options);
 
 // Bytes as the child's --out/--err options take them.
 std::string Hex(const std::string& bytes);
+
+// Every field of a capture result, for a failing assertion to show.
+std::string Describe(const capture::Result& result);
 
 // Open descriptors (POSIX) or handles (Windows) of this process.
 long OpenHandleCount();
