@@ -266,6 +266,51 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Escape", {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}}, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+// The Control key as GetKeyState sees it on this thread, for posted key messages.
+class ControlKeyDown {
+public:
+    ControlKeyDown() {
+        ::GetKeyboardState(saved_);
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        ::SetKeyboardState(state);
+    }
+    ~ControlKeyDown() { ::SetKeyboardState(saved_); }
+    ControlKeyDown(const ControlKeyDown&) = delete;
+    ControlKeyDown& operator=(const ControlKeyDown&) = delete;
+
+private:
+    BYTE saved_[256] = {};
+};
+
+TEST_F(Form, CtrlASelectsAllOfTheMemoAndChangesNothing) {
+    Press("--out " + Hex("first\r\nsecond\r\n"));
+    const std::string shown = form_->TAusgabe->Text();
+    ASSERT_EQ(shown, "first\r\nsecond\r\n");
+    ::SetFocus(Memo());
+    ::SendMessageA(Memo(), EM_SETSEL, 2, 2);
+    const auto selection = [this] {
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageA(Memo(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        return std::make_pair(start, end);
+    };
+
+    Key(Memo(), WM_KEYDOWN, 'A'); // without Ctrl: a letter the read-only box refuses
+    Key(Memo(), WM_KEYUP, 'A');
+    EXPECT_EQ(selection(), std::make_pair(DWORD{2}, DWORD{2}));
+    {
+        ControlKeyDown control;
+        Key(Memo(), WM_KEYDOWN, 'A');
+        Key(Memo(), WM_KEYUP, 'A');
+    }
+    EXPECT_EQ(selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(shown.size())));
+    EXPECT_EQ(form_->TAusgabe->Text(), shown);
+    EXPECT_EQ(::GetFocus(), Memo());
+}
+
 // --- auto-scroll and anchors -----------------------------------------------------------
 
 struct ScrollCase {
