@@ -358,6 +358,7 @@ struct HeldMessage {
     const char* category; // Qt's categories are static strings
     QString text;
 };
+
 class HeldStartMessages {
 public:
     explicit HeldStartMessages(const std::string& program) {

@@ -307,8 +307,8 @@ TForm* FormOfKey(const MSG& message) {
     return FormOf(root);
 }
 
-// Ctrl+A selects all of a memo's text, as the Qt backend's box does: the
-// system's multi-line EDIT has no key for it. Taken before TranslateMessage,
+// Ctrl+A selects all of a memo's text, as the Qt backend's box does: Windows'
+// multi-line EDIT has no key for it (Wine's has). Taken before TranslateMessage,
 // so no Ctrl+A character reaches the control to beep.
 bool HandleSelectAll(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != 'A' || ::GetKeyState(VK_CONTROL) >= 0 ||
