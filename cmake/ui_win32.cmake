@@ -2,10 +2,12 @@
 # travel as resources; every executable that creates the window links them.
 target_sources(varnolt_ui PRIVATE src/ui/win32/forms.win32.cpp)
 target_link_libraries(varnolt_ui PUBLIC user32 gdi32)
+target_include_directories(varnolt_ui PUBLIC res) # varnolt_res.h
 
 add_library(varnolt_resources OBJECT res/Varnolt.rc)
 set_property(SOURCE res/Varnolt.rc APPEND PROPERTY OBJECT_DEPENDS
-    ${PROJECT_SOURCE_DIR}/src/frmProcess.form ${PROJECT_SOURCE_DIR}/res/Varnolt.ico)
+    ${PROJECT_SOURCE_DIR}/src/frmProcess.form ${PROJECT_SOURCE_DIR}/res/Varnolt.ico
+    ${PROJECT_SOURCE_DIR}/res/varnolt_res.h)
 
 function(varnolt_add_program_resources target)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:varnolt_resources>)

@@ -342,7 +342,7 @@ TEST_F(Window, MissingNetstatIsReportedOverTheFocusedWindowAndLeavesTheBoxEmpty)
         EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
         EXPECT_EQ(boxes_[0].text, "netstat -a -n");
         EXPECT_EQ(boxes_[0].caption, kCannotStartCaption);
-        EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
+        EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
         EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
     }
 }
@@ -425,7 +425,7 @@ TEST_P(Escape, GoesToTheApplicationsBoxAndTheWindowStaysUsable) {
     EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
     EXPECT_EQ(boxes_[0].text, GetParam().message);
     EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
-    EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
+    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
 
     frmVarnolt->cmdShowIT->OnClick = [](ui::TObject* sender) {
         frmVarnolt->cmdShowITClick(sender);

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "varnolt_res.h"
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -109,7 +111,7 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetMenu(Window()), nullptr);
     EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
 
-    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON");
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
     ASSERT_NE(application_icon, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
@@ -431,7 +433,7 @@ TEST_F(Form, CommandThatCannotStartShowsTheBoxAndLeavesTheTextEmpty) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, kCannotStart);
     EXPECT_EQ(boxes_[0].text, "netstat -a -n");
-    EXPECT_EQ(boxes_[0].style, 0x10u);
+    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
     EXPECT_EQ(boxes_[0].owner, Button()) << "the pressed button has the focus";
 }
 
@@ -455,7 +457,7 @@ TEST_F(Form, RunCapturedWithAMissingProgramLeavesTheListsAlone) {
     EXPECT_EQ(boxes_[0].owner, Memo()) << "the owner is whichever window has the focus";
     EXPECT_EQ(boxes_[0].text, "varnolt-no-such-program -a -n");
     EXPECT_EQ(boxes_[0].caption, kCannotStart);
-    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
 }
 
 struct EscapeCase {
@@ -478,7 +480,7 @@ TEST_P(EscapedException, IsShownAndTheWindowStaysUsable) {
     EXPECT_EQ(boxes_[0].text, GetParam().shown);
     EXPECT_EQ(boxes_[0].caption, application_->Title());
     EXPECT_EQ(boxes_[0].owner, form_->Handle());
-    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
 
     ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
     form_->cmdShowIT->OnClick = handler;
