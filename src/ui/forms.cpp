@@ -185,25 +185,54 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
     forms_.push_back(std::move(form));
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown exception"));
-    }
-}
+namespace {
 
-void TApplication::ShowException(const std::exception& error) {
+std::string ExceptionMessage(const std::exception& error) {
     std::string message = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
                               ? std::string("Out of memory")
                               : std::string(error.what());
     if (!message.empty() && message.back() != '.')
         message += '.';
+    return message;
+}
+
+// Runs `handler`; what escapes it goes to `show`, as an exception.
+template <class Show> void Guarded(const std::function<void()>& handler, const Show& show) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        show(error);
+    } catch (...) {
+        show(std::runtime_error("Unknown exception"));
+    }
+}
+
+} // namespace
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+    Guarded(handler, [this](const std::exception& error) { ShowException(error); });
+}
+
+void TApplication::ShowException(const std::exception& error) {
     const TForm* main = MainForm();
-    ShowMessageBox(main != nullptr ? main->Handle() : nullptr, message, title_,
+    ShowMessageBox(main != nullptr ? main->Handle() : nullptr, ExceptionMessage(error), title_,
                    MessageBoxIcon::Error);
+}
+
+void detail::RunEventHandler(const TNotifyEvent& handler, TObject* sender) {
+    if (!handler)
+        return;
+    const auto run = [&handler, sender] { handler(sender); };
+    if (Application != nullptr) {
+        Application->Dispatch(run);
+        return;
+    }
+    // A form outliving its application still gets the same box, titled as the
+    // application would have been.
+    Guarded(run, [](const std::exception& error) {
+        ShowMessageBox(nullptr, ExceptionMessage(error), ProgramTitle(ExecutablePath()),
+                       MessageBoxIcon::Error);
+    });
 }
 
 std::string detail::ProgramTitle(const std::string& executable_path) {

@@ -322,6 +322,9 @@ using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 namespace detail {
+// How every backend runs an event handler: an exception that escapes it never
+// reaches the platform's event loop, but the application's error box.
+void RunEventHandler(const TNotifyEvent& handler, TObject* sender);
 // Backend: shows the box for real.
 void NativeMessageBox(const MessageBoxRequest& request);
 // Backend: the executable's path as the system reports it.

@@ -222,15 +222,8 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     // elsewhere in the window leaves the button alone.
     push_button->setAutoDefault(true);
     TButton* target = button.get();
-    QObject::connect(push_button, &QAbstractButton::clicked, push_button, [target] {
-        if (!target->OnClick)
-            return;
-        const auto handler = [target] { target->OnClick(target); };
-        if (Application != nullptr)
-            Application->Dispatch(handler);
-        else
-            handler();
-    });
+    QObject::connect(push_button, &QAbstractButton::clicked, push_button,
+                     [target] { detail::RunEventHandler(target->OnClick, target); });
     button->native().widget = push_button;
     PlaceAtDesignBounds(push_button, args.bounds);
     return button;

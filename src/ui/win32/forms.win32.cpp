@@ -197,21 +197,6 @@ void Scroll(TForm& form, int bar, int request) {
     MoveControlsToScroll(form);
 }
 
-void RunClickHandler(TButton& button) {
-    if (!button.OnClick)
-        return;
-    const auto run = [&button] { button.OnClick(&button); };
-    // An exception must never unwind through the system's window procedure.
-    if (Application != nullptr) {
-        Application->Dispatch(run);
-    } else {
-        try {
-            run();
-        } catch (...) {
-        }
-    }
-}
-
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -228,7 +213,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         if (HIWORD(wparam) == BN_CLICKED) {
             if (auto* button =
                     dynamic_cast<TButton*>(ControlOf(*form, reinterpret_cast<HWND>(lparam)))) {
-                RunClickHandler(*button);
+                detail::RunEventHandler(button->OnClick, button);
                 return 0;
             }
         }
