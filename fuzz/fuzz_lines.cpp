@@ -1,6 +1,6 @@
 // Checks the line rule against a deliberately plain model of it, byte by byte,
 // on arbitrary input.
-#include "capture/lines.h"
+#include "text/lines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,7 @@ std::vector<std::string> Model(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
-    capture::SplitLines(bytes, lines);
+    text::SplitLines(bytes, lines);
     if (lines != Model(bytes))
         std::abort();
     return 0;

@@ -24,8 +24,8 @@ bool TfrmVarnolt::RunCaptured(const std::string& CommandLine, ui::TStringList& O
                               ui::TStringList& ErrorLines) {
     capture::Result run = capture::Run(CommandLine);
     if (!run.started) {
-        ui::MessageBox(ui::FocusedWindow(), CommandLine, ui::FromWindows1252(kCannotStartCaption),
-                       ui::kMbIconError);
+        ui::ShowMessageBox(ui::FocusedWindow(), CommandLine,
+                           ui::FromWindows1252(kCannotStartCaption), ui::MessageBoxIcon::Error);
         return false;
     }
     // Each stream's bytes are let go as soon as its lines are loaded, so a large

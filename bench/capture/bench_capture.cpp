@@ -8,7 +8,7 @@
 //
 // Usage: bench_capture <path of the test child> [repetitions]
 #include "capture/capture.h"
-#include "capture/lines.h"
+#include "text/lines.h"
 #include "support/bench_support.h"
 
 #include <algorithm>
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     std::size_t line_count = 0;
     {
         std::vector<std::string> lines;
-        capture::SplitLines(text, lines);
+        text::SplitLines(text, lines);
         line_count = lines.size();
     }
     // What any list of separately held lines costs at least: one string per line.
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     const auto time_split = [&] {
         split_times.push_back(MedianSeconds(1, [&] {
             std::vector<std::string> lines;
-            capture::SplitLines(text, lines);
+            text::SplitLines(text, lines);
         }));
     };
     const auto time_copy = [&] {

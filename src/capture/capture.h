@@ -9,15 +9,6 @@
 
 namespace capture {
 
-// Each read from a pipe asks for at most this many bytes. Windows keeps the
-// program's historic 255-byte reads; elsewhere a read takes what a pipe holds,
-// which halves the cost of a large capture.
-#ifdef _WIN32
-constexpr std::size_t kReadChunk = 255;
-#else
-constexpr std::size_t kReadChunk = 64 * 1024;
-#endif
-
 struct Result {
     // False when no child was started: the program was not found, could not be
     // executed, or the pipes or the reader could not be set up. Nothing below is

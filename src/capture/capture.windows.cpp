@@ -2,74 +2,56 @@
 // console of its own, standard error drained on a second thread while standard
 // output is drained here, then the real exit code once the child has ended.
 #include "capture/capture.h"
+#include "capture/backend_common.h"
 #include "capture/command_line.h"
 
 #include <windows.h>
 
-#include <exception>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace capture {
 namespace {
 
-class Handle {
-public:
-    Handle() = default;
-    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    Handle& operator=(Handle&&) = delete;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { Close(); }
+// Each read asks for at most 255 bytes, the program's historic read size.
+constexpr std::size_t kReadChunk = 255;
 
-    HANDLE get() const { return h_; }
-    // For an out-parameter: whatever a failed call leaves behind is never closed.
-    HANDLE* receive() {
-        Close();
-        return &h_;
+struct Kernel {
+    using Raw = HANDLE;
+    static HANDLE None() { return nullptr; }
+    static bool IsReal(HANDLE handle) {
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
     }
-    void keep_if(bool obtained) {
-        if (!obtained)
-            h_ = nullptr;
-    }
-    void Close() {
-        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_ = nullptr;
+    static void Release(HANDLE handle) { ::CloseHandle(handle); }
 };
+using Handle = Owned<Kernel>;
 
 struct Pipe {
     Handle read_end;
     Handle write_end;
 
     bool Create(SECURITY_ATTRIBUTES& security) {
-        const bool created = ::CreatePipe(read_end.receive(), write_end.receive(), &security, 0);
-        read_end.keep_if(created);
-        write_end.keep_if(created);
+        // A failed CreatePipe leaves its outputs undefined: they are never taken.
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        if (!::CreatePipe(&read, &write, &security, 0))
+            return false;
+        read_end = Handle(read);
+        write_end = Handle(write);
         // Only the write end is for the child; our read end must not leak into it.
-        return created && ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+        return ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
     }
 };
 
-void Drain(HANDLE read_end, std::string& sink, std::exception_ptr& failure) noexcept {
+void Drain(HANDLE read_end, StreamSink& sink) noexcept {
     char buffer[kReadChunk + 1];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(read_end, buffer, static_cast<DWORD>(kReadChunk), &got, nullptr))
             return; // end of the stream, or a read error: not told apart
-        if (failure)
-            continue; // keep the pipe flowing so the child never blocks on it
-        try {
-            sink.append(buffer, got);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        sink.Append(buffer, got);
     }
 }
 
@@ -192,15 +174,14 @@ Result Run(const std::string& command_line) {
     if (!out.Create(security) || !err.Create(security))
         return result;
 
-    std::exception_ptr out_failure;
-    std::exception_ptr err_failure;
+    StreamSink out_sink(result.out);
+    StreamSink err_sink(result.err);
     // The error pipe gets its reader before the child exists, so a child that
     // fills standard error first can never stall us on standard output. Until
     // our write end is closed the reader simply waits.
     std::thread err_reader;
     try {
-        err_reader =
-            std::thread(Drain, err.read_end.get(), std::ref(result.err), std::ref(err_failure));
+        err_reader = std::thread(Drain, err.read_end.get(), std::ref(err_sink));
     } catch (...) {
         return result; // no thread to be had: treated like a pipe that cannot be made
     }
@@ -236,10 +217,8 @@ Result Run(const std::string& command_line) {
     writable_command.push_back('\0');
     if (!StartProcess(program, writable_command, creation_flags, startup, process))
         return result;
-    Handle process_handle;
-    Handle thread_handle;
-    *process_handle.receive() = process.hProcess;
-    *thread_handle.receive() = process.hThread;
+    const Handle process_handle(process.hProcess);
+    const Handle thread_handle(process.hThread);
     result.started = true;
 
     // From here on each pipe ends as soon as the child, and whatever inherited
@@ -247,7 +226,7 @@ Result Run(const std::string& command_line) {
     out.write_end.Close();
     err.write_end.Close();
 
-    Drain(out.read_end.get(), result.out, out_failure);
+    Drain(out.read_end.get(), out_sink);
     out.read_end.Close();
     err_reader.join();
     err.read_end.Close();
@@ -260,10 +239,8 @@ Result Run(const std::string& command_line) {
         result.exit_code_known = true;
         result.exit_code = exit_code;
     }
-    if (out_failure)
-        std::rethrow_exception(out_failure);
-    if (err_failure)
-        std::rethrow_exception(err_failure);
+    out_sink.RethrowIfFailed();
+    err_sink.RethrowIfFailed();
     return result;
 }
 

@@ -1,7 +1,13 @@
 // The platform-free half of the form layer.
 #include "ui/forms.h"
 
-#include "capture/lines.h"
+#include "text/lines.h"
+#include "ui/form_description.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
 
 #include <new>
 #include <utility>
@@ -12,7 +18,7 @@ TApplication* Application = nullptr;
 
 void TStringList::LoadFromBytes(std::string_view bytes) {
     lines_.clear();
-    capture::SplitLines(bytes, lines_);
+    text::SplitLines(bytes, lines_);
 }
 
 std::string TStringList::JoinedWithBreaks(std::string_view line_break) const {
@@ -28,17 +34,122 @@ std::string TStringList::JoinedWithBreaks(std::string_view line_break) const {
     return text;
 }
 
+namespace {
+
+// Every value of an enumerated setting the form layer knows, by its stored name.
+template <class Enum>
+Enum Named(const FormObject& object, const std::string& property, const char* fallback,
+           std::initializer_list<std::pair<const char*, Enum>> names) {
+    const std::string value = object.Identifier(property).value_or(fallback);
+    for (const auto& [name, member] : names) {
+        if (value == name)
+            return member;
+    }
+    throw std::runtime_error("form description: " + object.name + "." + property +
+                             " has an unknown value: " + value);
+}
+
+int IntegerOf(const FormObject& object, const std::string& property, int fallback) {
+    return static_cast<int>(object.IntegerOr(property, fallback));
+}
+
+TFontArgs ReadFont(const FormObject& form) {
+    TFontArgs font;
+    font.charset = Named<TFontCharset>(form, "Font.Charset", "DEFAULT_CHARSET",
+                                       {{"DEFAULT_CHARSET", TFontCharset::Default},
+                                        {"ANSI_CHARSET", TFontCharset::Ansi},
+                                        {"OEM_CHARSET", TFontCharset::Oem}});
+    font.height = IntegerOf(form, "Font.Height", font.height);
+    font.name = form.String("Font.Name").value_or(font.name);
+    for (const std::string& style : form.Set("Font.Style").value_or(std::vector<std::string>{})) {
+        if (style == "fsBold")
+            font.bold = true;
+        else if (style == "fsItalic")
+            font.italic = true;
+        else if (style == "fsUnderline")
+            font.underline = true;
+        else if (style == "fsStrikeOut")
+            font.strike_out = true;
+        else
+            throw std::runtime_error("form description: unknown Font.Style " + style);
+    }
+    return font;
+}
+
+TFormArgs ReadForm(const FormObject& form) {
+    TFormArgs args;
+    args.name = form.name;
+    args.class_name = form.class_name;
+    args.caption = form.String("Caption").value_or("");
+    args.width = IntegerOf(form, "Width", 0);
+    args.height = IntegerOf(form, "Height", 0);
+    args.color = Named<TSystemColor>(
+        form, "Color", "clBtnFace",
+        {{"clBtnFace", TSystemColor::BtnFace}, {"clWindow", TSystemColor::Window}});
+    args.font = ReadFont(form);
+    args.pixels_per_inch = IntegerOf(form, "PixelsPerInch", args.pixels_per_inch);
+    args.text_height = IntegerOf(form, "TextHeight", args.text_height);
+    if (args.pixels_per_inch <= 0 || args.text_height <= 0)
+        throw std::runtime_error("form description: " + form.name +
+                                 " needs a positive PixelsPerInch and TextHeight");
+    return args;
+}
+
+void ReadControl(const FormObject& object, TControlArgs& args) {
+    args.name = object.name;
+    args.bounds = {IntegerOf(object, "Left", 0), IntegerOf(object, "Top", 0),
+                   IntegerOf(object, "Width", 0), IntegerOf(object, "Height", 0)};
+    args.tab_order = IntegerOf(object, "TabOrder", 0);
+    args.tab_stop = object.Boolean("TabStop").value_or(true);
+}
+
+TButtonArgs ReadButton(const FormObject& object) {
+    TButtonArgs args;
+    ReadControl(object, args);
+    args.caption = object.String("Caption").value_or("");
+    return args;
+}
+
+TMemoArgs ReadMemo(const FormObject& object) {
+    TMemoArgs args;
+    ReadControl(object, args);
+    args.read_only = object.Boolean("ReadOnly").value_or(false);
+    args.word_wrap = object.Boolean("WordWrap").value_or(true);
+    args.scroll_bars = Named<TScrollStyle>(object, "ScrollBars", "ssNone",
+                                           {{"ssNone", TScrollStyle::None},
+                                            {"ssHorizontal", TScrollStyle::Horizontal},
+                                            {"ssVertical", TScrollStyle::Vertical},
+                                            {"ssBoth", TScrollStyle::Both}});
+    args.lines = object.List("Lines.Strings").value_or(std::vector<std::string>{});
+    return args;
+}
+
+} // namespace
+
 void TForm::CreateFromDescription(const PublishedTable& published) {
     const FormObject description = ParseFormDescription(LoadFormDescription(published.class_name));
     if (description.class_name != published.class_name)
         throw std::runtime_error("form description of " + published.class_name + " describes " +
                                  description.class_name);
     SetName(description.name);
-    NativeCreateWindow(description);
+    NativeCreateWindow(ReadForm(description));
     for (const FormObject& child : description.children) {
-        std::unique_ptr<TControl> control = NativeCreateControl(child);
+        std::unique_ptr<TControl> control;
+        int tab_order = 0;
+        if (child.class_name == "TButton") {
+            const TButtonArgs args = ReadButton(child);
+            tab_order = args.tab_order;
+            control = NativeCreateButton(args);
+        } else if (child.class_name == "TMemo") {
+            const TMemoArgs args = ReadMemo(child);
+            tab_order = args.tab_order;
+            control = NativeCreateMemo(args);
+        } else {
+            throw std::runtime_error("form description: " + child.name +
+                                     " has a class this form layer lacks: " + child.class_name);
+        }
         control->SetName(child.name);
-        control->SetTabOrder(static_cast<int>(child.IntegerOr("TabOrder", 0)));
+        control->SetTabOrder(tab_order);
         for (const PublishedTable::Field& field : published.fields) {
             if (field.name == child.name && !field.assign(control.get()))
                 throw std::runtime_error("form description: " + child.name + " is a " +
@@ -58,31 +169,70 @@ void TForm::CreateFromDescription(const PublishedTable& published) {
         }
         controls_.push_back(std::move(control));
     }
-    NativeFinishCreate(description);
+    NativeFinishCreate();
+}
+
+std::vector<TControl*> TForm::ControlsInTabOrder() const {
+    std::vector<TControl*> controls;
+    for (const std::unique_ptr<TControl>& control : controls_)
+        controls.push_back(control.get());
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return controls;
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
     forms_.push_back(std::move(form));
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown exception"));
-    }
-}
+namespace {
 
-void TApplication::ShowException(const std::exception& error) {
+std::string ExceptionMessage(const std::exception& error) {
     std::string message = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
                               ? std::string("Out of memory")
                               : std::string(error.what());
     if (!message.empty() && message.back() != '.')
         message += '.';
+    return message;
+}
+
+// Runs `handler`; what escapes it goes to `show`, as an exception.
+template <class Show> void Guarded(const std::function<void()>& handler, const Show& show) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        show(error);
+    } catch (...) {
+        show(std::runtime_error("Unknown exception"));
+    }
+}
+
+} // namespace
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+    Guarded(handler, [this](const std::exception& error) { ShowException(error); });
+}
+
+void TApplication::ShowException(const std::exception& error) {
     const TForm* main = MainForm();
-    MessageBox(main != nullptr ? main->Handle() : nullptr, message, title_, kMbIconError);
+    ShowMessageBox(main != nullptr ? main->Handle() : nullptr, ExceptionMessage(error), title_,
+                   MessageBoxIcon::Error);
+}
+
+void detail::RunEventHandler(const TNotifyEvent& handler, TObject* sender) {
+    if (!handler)
+        return;
+    const auto run = [&handler, sender] { handler(sender); };
+    if (Application != nullptr) {
+        Application->Dispatch(run);
+        return;
+    }
+    // A form outliving its application still gets the same box, titled as the
+    // application would have been.
+    Guarded(run, [](const std::exception& error) {
+        ShowMessageBox(nullptr, ExceptionMessage(error), ProgramTitle(ExecutablePath()),
+                       MessageBoxIcon::Error);
+    });
 }
 
 std::string detail::ProgramTitle(const std::string& executable_path) {
@@ -103,9 +253,9 @@ void SetMessageBoxHook(MessageBoxHook hook) {
     Hook() = std::move(hook);
 }
 
-void MessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
-                unsigned style) {
-    MessageBoxRequest request{owner, text, caption, style};
+void ShowMessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) {
+    MessageBoxRequest request{owner, text, caption, icon};
     if (Hook())
         Hook()(request);
     else

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/form_description.h"
-
 namespace ui {
 
 class TObject {
@@ -33,7 +31,7 @@ public:
     std::vector<std::string>::const_iterator end() const { return lines_.end(); }
 
     // Replaces the contents with the lines of `bytes`, cut by the line rule of
-    // capture/lines.h (CR, LF or CR LF break a line; a NUL ends the text).
+    // text/lines.h (CR, LF or CR LF break a line; a NUL ends the text).
     void LoadFromBytes(std::string_view bytes);
 
     // Every line followed by `line_break`; an empty list gives an empty text.
@@ -51,6 +49,60 @@ struct TBounds {
     int height = 0;
     friend bool operator==(const TBounds& a, const TBounds& b) {
         return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+    }
+};
+
+// --- Creation arguments ------------------------------------------------------
+// The stored form description, read once (forms.cpp) into what each kind of
+// object needs; a backend only turns these into native windows or widgets.
+
+enum class TSystemColor { BtnFace, Window };
+enum class TFontCharset { Default, Ansi, Oem };
+enum class TScrollStyle { None, Horizontal, Vertical, Both };
+
+struct TFontArgs {
+    TFontCharset charset = TFontCharset::Default;
+    int height = -11; // negative: the character height in pixels, as Windows takes it
+    std::string name = "MS Sans Serif";
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+};
+
+struct TFormArgs {
+    std::string name;
+    std::string class_name;
+    std::string caption; // Windows-1252 bytes, as stored
+    int width = 0;       // outer size at the designed resolution; Left and Top are not used
+    int height = 0;
+    TSystemColor color = TSystemColor::BtnFace;
+    TFontArgs font;
+    int pixels_per_inch = 96; // the resolution and text height the layout was designed at
+    int text_height = 13;
+};
+
+struct TControlArgs {
+    std::string name;
+    TBounds bounds; // design pixels in the form's client area
+    int tab_order = 0;
+    bool tab_stop = true;
+};
+
+struct TButtonArgs : TControlArgs {
+    std::string caption; // Windows-1252 bytes, as stored
+};
+
+struct TMemoArgs : TControlArgs {
+    bool read_only = false;
+    bool word_wrap = true;
+    TScrollStyle scroll_bars = TScrollStyle::None;
+    std::vector<std::string> lines; // Windows-1252 bytes, as stored
+    bool HorizontalBar() const {
+        return scroll_bars == TScrollStyle::Horizontal || scroll_bars == TScrollStyle::Both;
+    }
+    bool VerticalBar() const {
+        return scroll_bars == TScrollStyle::Vertical || scroll_bars == TScrollStyle::Both;
     }
 };
 
@@ -168,6 +220,8 @@ public:
     void Close();
     // The form's controls, in the order of the description.
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+    // The same controls in tab order (stable: equal tab orders keep their order).
+    std::vector<TControl*> ControlsInTabOrder() const;
 
     struct Native;
     Native& native() { return *native_; }
@@ -178,10 +232,12 @@ private:
     // window and controls from it, and binds published fields and handlers.
     void CreateFromDescription(const PublishedTable& published);
 
-    // Backend hooks, called in this order while the description is read.
-    void NativeCreateWindow(const FormObject& description);
-    std::unique_ptr<TControl> NativeCreateControl(const FormObject& description);
-    void NativeFinishCreate(const FormObject& description);
+    // Backend hooks, called in this order: the window, each control in the
+    // order of the description, then once all controls stand.
+    void NativeCreateWindow(const TFormArgs& args);
+    std::unique_ptr<TControl> NativeCreateButton(const TButtonArgs& args);
+    std::unique_ptr<TControl> NativeCreateMemo(const TMemoArgs& args);
+    void NativeFinishCreate();
 
     std::unique_ptr<Native> native_;
     std::vector<std::unique_ptr<TControl>> controls_;
@@ -240,31 +296,35 @@ extern TApplication* Application;
 
 // --- Message boxes ---------------------------------------------------------
 
-constexpr unsigned kMbIconError = 0x10; // MB_ICONERROR, with the single OK button
+// Every box has the single OK button; the program shows error boxes only.
+enum class MessageBoxIcon { None, Error };
 
 struct MessageBoxRequest {
     NativeHandle owner = nullptr;
     std::string text;
     std::string caption;
-    unsigned style = 0;
+    MessageBoxIcon icon = MessageBoxIcon::None;
 };
 
 // The native window that has the keyboard focus, or null.
 NativeHandle FocusedWindow();
 
 // Shows a modal message box. Single-byte text in the system code page.
-void MessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
-                unsigned style);
+void ShowMessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon);
 
 // Text written as Windows-1252 bytes, in the system's single-byte encoding: the
 // same bytes on Windows, the locale's encoding elsewhere.
 std::string FromWindows1252(std::string_view text);
 
-// Test seam: while set, MessageBox hands its request here instead of showing a box.
+// Test seam: while set, ShowMessageBox hands its request here instead of showing a box.
 using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 namespace detail {
+// How every backend runs an event handler: an exception that escapes it never
+// reaches the platform's event loop, but the application's error box.
+void RunEventHandler(const TNotifyEvent& handler, TObject* sender);
 // Backend: shows the box for real.
 void NativeMessageBox(const MessageBoxRequest& request);
 // Backend: the executable's path as the system reports it.

@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 #include "child/pattern.h"
+#include "support/cases.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #endif
 
 namespace {
+
+using varnolt_test::operator<<;
 
 using namespace std::string_literals;
 using varnolt_test::ChildCommand;
@@ -36,7 +39,6 @@ struct RunCase {
     std::string out;
     std::string err;
     std::uint32_t exit_code;
-    friend std::ostream& operator<<(std::ostream& os, const RunCase& c) { return os << c.name; }
 };
 
 class CapturedRun : public ::testing::TestWithParam<RunCase> {};
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   return all;
                               }(),
                               "\0\xFF"s, 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 TEST(CapturedRunSizes, JoinsManyReadsExactly) {
     // 64-byte lines against 255-byte reads: lines straddle reads all the way.

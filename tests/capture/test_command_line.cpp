@@ -1,5 +1,7 @@
 #include "capture/command_line.h"
 
+#include "support/cases.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,13 +10,14 @@
 
 namespace {
 
+using varnolt_test::operator<<;
+
 using Args = std::vector<std::string>;
 
 struct SplitCase {
     const char* name;
     const char* command_line;
     Args expected;
-    friend std::ostream& operator<<(std::ostream& os, const SplitCase& c) { return os << c.name; }
 };
 
 class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -41,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "x; rm -rf / | y $(z)",
                                 {"x;", "rm", "-rf", "/", "|", "y", "$(z)"}},
                       SplitCase{"UnclosedQuoteRunsToTheEnd", R"("a b)", {"a b"}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 struct SearchPathCase {
     const char* name;
@@ -49,9 +52,6 @@ struct SearchPathCase {
     char separator;
     bool windows_paths;
     Args expected;
-    friend std::ostream& operator<<(std::ostream& os, const SearchPathCase& c) {
-        return os << c.name;
-    }
 };
 
 class SearchPath : public ::testing::TestWithParam<SearchPathCase> {};
@@ -75,6 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {R"(C:\Windows)", R"(\\srv\share)", "D:/x"}},
         SearchPathCase{
             "WindowsRelativeDropped", R"(;.;bin;C:rel;\rooted;"C:\q")", ';', true, {R"(C:\q)"}}),
-    [](const ::testing::TestParamInfo<SearchPathCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 } // namespace

@@ -61,48 +61,12 @@ QString DecodeWindows1252(std::string_view text) {
     return decoded;
 }
 
-// Texts of the description are Windows-1252, like the resource made from it.
-QString DescriptionString(const FormObject& object, const std::string& property) {
-    return DecodeWindows1252(object.String(property).value_or(std::string()));
-}
-
 QPlainTextEdit* Edit(const TMemo& memo) {
     return static_cast<QPlainTextEdit*>(memo.Handle());
 }
 
-void PlaceAtDesignBounds(QWidget* widget, const FormObject& description) {
-    widget->setGeometry(static_cast<int>(description.IntegerOr("Left", 0)),
-                        static_cast<int>(description.IntegerOr("Top", 0)),
-                        static_cast<int>(description.IntegerOr("Width", 0)),
-                        static_cast<int>(description.IntegerOr("Height", 0)));
-}
-
-void ApplyMemoDescription(QPlainTextEdit* edit, const FormObject& description) {
-    const std::string scroll_bars = description.Identifier("ScrollBars").value_or("ssNone");
-    const bool horizontal = scroll_bars == "ssHorizontal" || scroll_bars == "ssBoth";
-    const bool vertical = scroll_bars == "ssVertical" || scroll_bars == "ssBoth";
-    // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
-    edit->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    // A Windows edit with a horizontal scroll bar never wraps, whatever WordWrap says.
-    const bool wraps = description.Boolean("WordWrap").value_or(true) && !horizontal;
-    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    // Nobody can type into a read-only box, so there is nothing to undo; keeping
-    // undo steps for large outputs would only cost time and memory.
-    edit->document()->setUndoRedoEnabled(false);
-    edit->setTabChangesFocus(true);
-    edit->setReadOnly(description.Boolean("ReadOnly").value_or(false));
-    if (edit->isReadOnly())
-        // Keyboard selection as well, so Ctrl+A and Ctrl+C work as in a Windows edit.
-        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-    // The stored lines each end with a break, as they do in the Windows edit:
-    // one empty stored line is one "\n" here, where Windows holds one CR LF.
-    TStringList lines;
-    for (const std::string& line :
-         description.List("Lines.Strings").value_or(std::vector<std::string>{}))
-        lines.Add(line);
-    edit->setPlainText(DecodeWindows1252(lines.JoinedWithBreaks("\n")));
+void PlaceAtDesignBounds(QWidget* widget, const TBounds& bounds) {
+    widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
 }
 
 // Suspends a widget's painting for one scope, on every way out of it.
@@ -219,20 +183,19 @@ void TForm::Close() {
     native_->window->close();
 }
 
-void TForm::NativeCreateWindow(const FormObject& description) {
+void TForm::NativeCreateWindow(const TFormArgs& args) {
     auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(DescriptionString(description, "Caption"));
+    // Texts of the description are Windows-1252, like the resource made from it.
+    window->setWindowTitle(DecodeWindows1252(args.caption));
     // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same
     // pixel height keeps the proportions of the design. Sizes stay in design
     // pixels, unscaled by the font's measured height: Qt scales its logical
     // pixels, window and font alike, to the screen's resolution itself.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (const std::optional<long long> height = description.Integer("Font.Height"))
-        font.setPixelSize(static_cast<int>(std::llabs(*height)));
+    font.setPixelSize(std::abs(args.font.height));
     window->setFont(font);
-    window->resize(static_cast<int>(description.IntegerOr("Width", 0)) - 2 * kClassicBorder,
-                   static_cast<int>(description.IntegerOr("Height", 0)) - 2 * kClassicBorder -
-                       kClassicCaption);
+    window->resize(args.width - 2 * kClassicBorder,
+                   args.height - 2 * kClassicBorder - kClassicCaption);
 
     // The form's auto-scroll: controls keep their design place and size, and a
     // client area smaller than they need gets scroll bars.
@@ -251,57 +214,63 @@ void TForm::NativeCreateWindow(const FormObject& description) {
     native_->window = std::move(window);
 }
 
-std::unique_ptr<TControl> TForm::NativeCreateControl(const FormObject& description) {
-    // Each widget belongs to the window from its first moment, so a description
-    // error that throws halfway frees it with the window.
-    std::unique_ptr<TControl> control;
-    QWidget* widget = nullptr;
-    if (description.class_name == "TButton") {
-        auto button = std::make_unique<TButton>();
-        auto* push_button =
-            new QPushButton(DescriptionString(description, "Caption"), native_->client);
-        // Enter presses the focused button, as on Windows; outside a dialog only
-        // an auto-default button does that. Auto-default is not default: Enter
-        // elsewhere in the window leaves the button alone.
-        push_button->setAutoDefault(true);
-        TButton* target = button.get();
-        QObject::connect(push_button, &QAbstractButton::clicked, push_button, [target] {
-            if (!target->OnClick)
-                return;
-            const auto handler = [target] { target->OnClick(target); };
-            if (Application != nullptr)
-                Application->Dispatch(handler);
-            else
-                handler();
-        });
-        widget = push_button;
-        control = std::move(button);
-    } else if (description.class_name == "TMemo") {
-        auto* edit = new QPlainTextEdit(native_->client);
-        ApplyMemoDescription(edit, description);
-        widget = edit;
-        control = std::make_unique<TMemo>();
-    } else {
-        throw std::runtime_error("form description: no control class " + description.class_name);
-    }
-    control->native().widget = widget;
-    PlaceAtDesignBounds(widget, description);
-    return control;
+// Each widget belongs to the window from its first moment, so a description
+// error that throws halfway frees it with the window.
+
+std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
+    auto button = std::make_unique<TButton>();
+    auto* push_button = new QPushButton(DecodeWindows1252(args.caption), native_->client);
+    // Enter presses the focused button, as on Windows; outside a dialog only
+    // an auto-default button does that. Auto-default is not default: Enter
+    // elsewhere in the window leaves the button alone.
+    push_button->setAutoDefault(true);
+    TButton* target = button.get();
+    QObject::connect(push_button, &QAbstractButton::clicked, push_button,
+                     [target] { detail::RunEventHandler(target->OnClick, target); });
+    button->native().widget = push_button;
+    PlaceAtDesignBounds(push_button, args.bounds);
+    return button;
 }
 
-void TForm::NativeFinishCreate(const FormObject& /*description*/) {
+std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
+    auto memo = std::make_unique<TMemo>();
+    auto* edit = new QPlainTextEdit(native_->client);
+    memo->native().widget = edit;
+    // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
+    edit->setHorizontalScrollBarPolicy(args.HorizontalBar() ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(args.VerticalBar() ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAlwaysOff);
+    // A Windows edit with a horizontal scroll bar never wraps, whatever WordWrap says.
+    const bool wraps = args.word_wrap && !args.HorizontalBar();
+    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // Nobody can type into a read-only box, so there is nothing to undo; keeping
+    // undo steps for large outputs would only cost time and memory.
+    edit->document()->setUndoRedoEnabled(false);
+    edit->setTabChangesFocus(true);
+    edit->setReadOnly(args.read_only);
+    if (args.read_only)
+        // Keyboard selection as well, so Ctrl+A and Ctrl+C work as in a Windows edit.
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // The stored lines each end with a break, as they do in the Windows edit:
+    // one empty stored line is one "\n" here, where Windows holds one CR LF.
+    TStringList lines;
+    for (const std::string& line : args.lines)
+        lines.Add(line);
+    edit->setPlainText(DecodeWindows1252(lines.JoinedWithBreaks("\n")));
+    PlaceAtDesignBounds(edit, args.bounds);
+    return memo;
+}
+
+void TForm::NativeFinishCreate() {
     // The scroll range is the controls' extent, from the client origin.
     QRect extent(0, 0, 0, 0);
-    std::vector<TControl*> tab_order;
-    for (const std::unique_ptr<TControl>& control : controls_) {
+    for (const std::unique_ptr<TControl>& control : controls_)
         extent |= static_cast<QWidget*>(control->Handle())->geometry();
-        tab_order.push_back(control.get());
-    }
     native_->client->resize(extent.right() + 1, extent.bottom() + 1);
 
-    std::stable_sort(tab_order.begin(), tab_order.end(), [](const TControl* a, const TControl* b) {
-        return a->TabOrder() < b->TabOrder();
-    });
+    const std::vector<TControl*> tab_order = ControlsInTabOrder();
     for (std::size_t i = 1; i < tab_order.size(); ++i)
         QWidget::setTabOrder(static_cast<QWidget*>(tab_order[i - 1]->Handle()),
                              static_cast<QWidget*>(tab_order[i]->Handle()));
@@ -458,9 +427,8 @@ std::string FromWindows1252(std::string_view text) {
 namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
-    // The program shows error boxes only; any other style gets no icon.
     const QMessageBox::Icon icon =
-        (request.style & 0xF0) == kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+        request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QWidget* owner =
         request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
     QMessageBox box(icon, QString::fromLocal8Bit(request.caption),

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "varnolt_res.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -67,22 +69,13 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
     return nullptr;
 }
 
-std::vector<TControl*> InTabOrder(const TForm& form) {
-    std::vector<TControl*> controls;
-    for (const std::unique_ptr<TControl>& control : form.Controls())
-        controls.push_back(control.get());
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    return controls;
-}
-
 bool CanTakeFocus(HWND hwnd) {
     return ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd) &&
            (::GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
 }
 
 HWND FirstInTabOrder(const TForm& form) {
-    for (TControl* control : InTabOrder(form)) {
+    for (TControl* control : form.ControlsInTabOrder()) {
         HWND hwnd = static_cast<HWND>(control->Handle());
         if (CanTakeFocus(hwnd))
             return hwnd;
@@ -92,7 +85,7 @@ HWND FirstInTabOrder(const TForm& form) {
 
 void FocusNext(const TForm& form, HWND from, bool backwards) {
     std::vector<HWND> stops;
-    for (TControl* control : InTabOrder(form)) {
+    for (TControl* control : form.ControlsInTabOrder()) {
         HWND hwnd = static_cast<HWND>(control->Handle());
         if (CanTakeFocus(hwnd))
             stops.push_back(hwnd);
@@ -204,21 +197,6 @@ void Scroll(TForm& form, int bar, int request) {
     MoveControlsToScroll(form);
 }
 
-void RunClickHandler(TButton& button) {
-    if (!button.OnClick)
-        return;
-    const auto run = [&button] { button.OnClick(&button); };
-    // An exception must never unwind through the system's window procedure.
-    if (Application != nullptr) {
-        Application->Dispatch(run);
-    } else {
-        try {
-            run();
-        } catch (...) {
-        }
-    }
-}
-
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -235,7 +213,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         if (HIWORD(wparam) == BN_CLICKED) {
             if (auto* button =
                     dynamic_cast<TButton*>(ControlOf(*form, reinterpret_cast<HWND>(lparam)))) {
-                RunClickHandler(*button);
+                detail::RunEventHandler(button->OnClick, button);
                 return 0;
             }
         }
@@ -352,34 +330,24 @@ void Deliver(const MSG& message) {
     ::DispatchMessageA(&message);
 }
 
-int Scaled(long long value, int numerator, int denominator) {
-    return ::MulDiv(static_cast<int>(value), numerator, denominator);
+int Scaled(int value, int numerator, int denominator) {
+    return ::MulDiv(value, numerator, denominator);
 }
 
-int CharsetOf(const FormObject& description) {
-    const std::string charset = description.Identifier("Font.Charset").value_or("DEFAULT_CHARSET");
-    if (charset == "DEFAULT_CHARSET")
-        return DEFAULT_CHARSET;
-    if (charset == "ANSI_CHARSET")
+BYTE CharsetOf(TFontCharset charset) {
+    switch (charset) {
+    case TFontCharset::Ansi:
         return ANSI_CHARSET;
-    if (charset == "OEM_CHARSET")
+    case TFontCharset::Oem:
         return OEM_CHARSET;
-    throw std::runtime_error("form description: unknown Font.Charset " + charset);
+    case TFontCharset::Default:
+        break;
+    }
+    return DEFAULT_CHARSET;
 }
 
-bool HasStyle(const FormObject& description, const char* style) {
-    const std::vector<std::string> styles =
-        description.Set("Font.Style").value_or(std::vector<std::string>{});
-    return std::find(styles.begin(), styles.end(), style) != styles.end();
-}
-
-int SystemColorOf(const FormObject& description) {
-    const std::string color = description.Identifier("Color").value_or("clBtnFace");
-    if (color == "clBtnFace")
-        return COLOR_BTNFACE;
-    if (color == "clWindow")
-        return COLOR_WINDOW;
-    throw std::runtime_error("form description: unknown Color " + color);
+int SystemColorOf(TSystemColor color) {
+    return color == TSystemColor::Window ? COLOR_WINDOW : COLOR_BTNFACE;
 }
 
 } // namespace
@@ -479,128 +447,120 @@ void TForm::Close() {
         ::SendMessageA(native_->hwnd, WM_CLOSE, 0, 0);
 }
 
-void TForm::NativeCreateWindow(const FormObject& description) {
+void TForm::NativeCreateWindow(const TFormArgs& args) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     WNDCLASSEXA window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = FormProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, "MAINICON");
+    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.hbrBackground =
-        reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(description) + 1));
-    window_class.lpszClassName = description.class_name.c_str();
+        reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(args.color) + 1));
+    window_class.lpszClassName = args.class_name.c_str();
     if (!::RegisterClassExA(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw std::runtime_error("cannot register the window class " + description.class_name);
+        throw std::runtime_error("cannot register the window class " + args.class_name);
 
     // The layout is designed at PixelsPerInch with TextHeight; elsewhere the
     // font follows the screen, and the controls follow the font's real height.
-    const int designed_dpi = static_cast<int>(description.IntegerOr("PixelsPerInch", 96));
-    const int designed_text_height = static_cast<int>(description.IntegerOr("TextHeight", 13));
     HDC screen = ::GetDC(nullptr);
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    const TFontArgs& font = args.font;
     native_->font = ::CreateFontA(
-        Scaled(description.IntegerOr("Font.Height", -11), dpi, designed_dpi), 0, 0, 0,
-        HasStyle(description, "fsBold") ? FW_BOLD : FW_NORMAL, HasStyle(description, "fsItalic"),
-        HasStyle(description, "fsUnderline"), HasStyle(description, "fsStrikeOut"),
-        static_cast<BYTE>(CharsetOf(description)), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-        description.String("Font.Name").value_or("MS Sans Serif").c_str());
-    if (dpi != designed_dpi && native_->font != nullptr) {
+        Scaled(font.height, dpi, args.pixels_per_inch), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
+        font.italic, font.underline, font.strike_out, CharsetOf(font.charset), OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
+    if (dpi != args.pixels_per_inch && native_->font != nullptr) {
         HGDIOBJ previous = ::SelectObject(screen, native_->font);
         SIZE size{};
-        if (::GetTextExtentPoint32A(screen, "0", 1, &size) && size.cy != designed_text_height) {
+        if (::GetTextExtentPoint32A(screen, "0", 1, &size) && size.cy != args.text_height) {
             native_->scale_numerator = size.cy;
-            native_->scale_denominator = designed_text_height;
+            native_->scale_denominator = args.text_height;
         }
         ::SelectObject(screen, previous);
     }
     ::ReleaseDC(nullptr, screen);
     if (native_->font == nullptr)
-        throw std::runtime_error("cannot create the font of " + description.name);
+        throw std::runtime_error("cannot create the font of " + args.name);
 
     // Created hidden at a place the system picks; the stored Left and Top are
     // not used, the outer size is never scaled.
-    const std::string caption = description.String("Caption").value_or("");
-    HWND hwnd = ::CreateWindowExA(
-        WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, description.class_name.c_str(), caption.c_str(),
-        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-        static_cast<int>(description.IntegerOr("Width", 0)),
-        static_cast<int>(description.IntegerOr("Height", 0)), nullptr, nullptr, instance, this);
+    HWND hwnd = ::CreateWindowExA(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, args.class_name.c_str(),
+                                  args.caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, args.width, args.height, nullptr,
+                                  nullptr, instance, this);
     if (hwnd == nullptr)
-        throw std::runtime_error("cannot create the window " + description.name + ", error " +
+        throw std::runtime_error("cannot create the window " + args.name + ", error " +
                                  std::to_string(::GetLastError()));
 }
 
-std::unique_ptr<TControl> TForm::NativeCreateControl(const FormObject& description) {
-    std::unique_ptr<TControl> control;
-    const char* window_class = nullptr;
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    if (description.Boolean("TabStop").value_or(true))
+namespace {
+
+// Creates a control's window at its design place, scaled with the form's font,
+// and widens the extent the form's auto-scroll covers.
+HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlArgs& args,
+                         const char* window_class, DWORD style, DWORD ex_style, int id) {
+    if (args.tab_stop)
         style |= WS_TABSTOP;
-    DWORD ex_style = 0;
-    std::string text;
-    if (description.class_name == "TButton") {
-        control = std::make_unique<TButton>();
-        window_class = "BUTTON";
-        style |= BS_PUSHBUTTON;
-        text = description.String("Caption").value_or("");
-    } else if (description.class_name == "TMemo") {
-        control = std::make_unique<TMemo>();
-        window_class = "EDIT";
-        style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_LEFT;
-        ex_style = WS_EX_CLIENTEDGE;
-        if (description.Boolean("ReadOnly").value_or(false))
-            style |= ES_READONLY;
-        const std::string bars = description.Identifier("ScrollBars").value_or("ssNone");
-        if (bars == "ssHorizontal" || bars == "ssBoth")
-            style |= WS_HSCROLL;
-        if (bars == "ssVertical" || bars == "ssBoth")
-            style |= WS_VSCROLL;
-        // Without ES_AUTOHSCROLL a multi-line EDIT wraps, unless it has a
-        // horizontal scroll bar: then long lines stay whole.
-        if (!description.Boolean("WordWrap").value_or(true))
-            style |= ES_AUTOHSCROLL;
-        TStringList lines;
-        for (std::string& line :
-             description.List("Lines.Strings").value_or(std::vector<std::string>{}))
-            lines.Add(std::move(line));
-        text = lines.JoinedWithBreaks("\r\n");
-    } else {
-        throw std::runtime_error("form description: " + description.name +
-                                 " has a class this form layer lacks: " + description.class_name);
-    }
+    const int numerator = form.scale_numerator;
+    const int denominator = form.scale_denominator;
+    TBounds& design = control.native().design;
+    design = {Scaled(args.bounds.left, numerator, denominator),
+              Scaled(args.bounds.top, numerator, denominator),
+              Scaled(args.bounds.width, numerator, denominator),
+              Scaled(args.bounds.height, numerator, denominator)};
+    form.extent.cx = std::max<LONG>(form.extent.cx, design.left + design.width);
+    form.extent.cy = std::max<LONG>(form.extent.cy, design.top + design.height);
 
-    TBounds& design = control->native().design;
-    const int numerator = native_->scale_numerator;
-    const int denominator = native_->scale_denominator;
-    design = {Scaled(description.IntegerOr("Left", 0), numerator, denominator),
-              Scaled(description.IntegerOr("Top", 0), numerator, denominator),
-              Scaled(description.IntegerOr("Width", 0), numerator, denominator),
-              Scaled(description.IntegerOr("Height", 0), numerator, denominator)};
-    native_->extent.cx = std::max<LONG>(native_->extent.cx, design.left + design.width);
-    native_->extent.cy = std::max<LONG>(native_->extent.cy, design.top + design.height);
-
-    const int id = kFirstControlId + static_cast<int>(Controls().size());
     HWND hwnd = ::CreateWindowExA(
-        ex_style, window_class, "", style, design.left - native_->scroll.x,
-        design.top - native_->scroll.y, design.width, design.height, native_->hwnd,
+        ex_style, window_class, "", WS_CHILD | WS_VISIBLE | style, design.left - form.scroll.x,
+        design.top - form.scroll.y, design.width, design.height, form.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleA(nullptr), nullptr);
     if (hwnd == nullptr)
-        throw std::runtime_error("cannot create the control " + description.name);
-    control->native().hwnd = hwnd;
-    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
-    if (description.class_name == "TMemo")
-        ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
-    ::SetWindowTextA(hwnd, text.c_str());
-    return control;
+        throw std::runtime_error("cannot create the control " + args.name);
+    control.native().hwnd = hwnd;
+    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), FALSE);
+    return hwnd;
 }
 
-void TForm::NativeFinishCreate(const FormObject& /*description*/) {
+} // namespace
+
+std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
+    auto button = std::make_unique<TButton>();
+    HWND hwnd = CreateControlWindow(*native_, *button, args, "BUTTON", BS_PUSHBUTTON, 0,
+                                    kFirstControlId + static_cast<int>(Controls().size()));
+    ::SetWindowTextA(hwnd, args.caption.c_str());
+    return button;
+}
+
+std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
+    auto memo = std::make_unique<TMemo>();
+    DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_LEFT;
+    if (args.read_only)
+        style |= ES_READONLY;
+    if (args.HorizontalBar())
+        style |= WS_HSCROLL;
+    if (args.VerticalBar())
+        style |= WS_VSCROLL;
+    // Without ES_AUTOHSCROLL a multi-line EDIT wraps, unless it has a
+    // horizontal scroll bar: then long lines stay whole.
+    if (!args.word_wrap)
+        style |= ES_AUTOHSCROLL;
+    HWND hwnd = CreateControlWindow(*native_, *memo, args, "EDIT", style, WS_EX_CLIENTEDGE,
+                                    kFirstControlId + static_cast<int>(Controls().size()));
+    ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
+    TStringList lines;
+    for (const std::string& line : args.lines)
+        lines.Add(line);
+    ::SetWindowTextA(hwnd, lines.JoinedWithBreaks("\r\n").c_str());
+    return memo;
+}
+
+void TForm::NativeFinishCreate() {
     // Z order follows the tab order, as the system's own dialog navigation expects.
     HWND previous = HWND_TOP;
-    for (TControl* control : InTabOrder(*this)) {
+    for (TControl* control : ControlsInTabOrder()) {
         HWND hwnd = static_cast<HWND>(control->Handle());
         ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         previous = hwnd;
@@ -610,7 +570,7 @@ void TForm::NativeFinishCreate(const FormObject& /*description*/) {
 
 std::string LoadFormDescription(const std::string& class_name) {
     HMODULE module = ::GetModuleHandleA(nullptr);
-    HRSRC resource = ::FindResourceA(module, class_name.c_str(), MAKEINTRESOURCEA(10)); // RT_RCDATA
+    HRSRC resource = ::FindResourceA(module, class_name.c_str(), VARNOLT_FORM_TYPE);
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(module, resource) : nullptr;
     const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
     if (bytes == nullptr)
@@ -678,8 +638,9 @@ std::string FromWindows1252(std::string_view text) {
 namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
+    const UINT style = request.icon == MessageBoxIcon::Error ? MB_ICONERROR : 0; // OK button only
     ::MessageBoxA(static_cast<HWND>(request.owner), request.text.c_str(), request.caption.c_str(),
-                  request.style);
+                  style);
 }
 
 std::string ExecutablePath() {

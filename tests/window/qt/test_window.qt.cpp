@@ -1,6 +1,7 @@
 // The connection window under Qt, headless: built from its description, pressed
 // against the stand-in netstat, read back through the widgets a user sees.
 #include "frmProcess.h"
+#include "support/cases.h"
 #include "support/form_probe.h"
 #include "support/test_support.h"
 
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace std::string_literals;
+using varnolt_test::operator<<;
 
 const std::string kCannotStartCaption = u8"Programm läßt sich nicht starten: "s;
 
@@ -143,9 +145,6 @@ struct ClientSizeCase {
     QSize client;
     bool horizontal_bar;
     bool vertical_bar;
-    friend std::ostream& operator<<(std::ostream& os, const ClientSizeCase& c) {
-        return os << c.name;
-    }
 };
 
 class WindowResized : public Window, public ::testing::WithParamInterface<ClientSizeCase> {};
@@ -160,15 +159,15 @@ TEST_P(WindowResized, ScrollsBelowTheControlsExtentAndKeepsThemInPlace) {
     EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, WindowResized,
-    ::testing::Values(ClientSizeCase{"AsDesigned", {511, 346}, false, false},
-                      ClientSizeCase{"ExactlyTheExtent", {489, 329}, false, false},
-                      ClientSizeCase{"Larger", {900, 700}, false, false},
-                      ClientSizeCase{"Narrower", {400, 346}, true, false},
-                      ClientSizeCase{"Lower", {511, 250}, false, true},
-                      ClientSizeCase{"Smaller", {300, 200}, true, true}),
-    [](const ::testing::TestParamInfo<ClientSizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowResized,
+                         ::testing::Values(ClientSizeCase{"AsDesigned", {511, 346}, false, false},
+                                           ClientSizeCase{
+                                               "ExactlyTheExtent", {489, 329}, false, false},
+                                           ClientSizeCase{"Larger", {900, 700}, false, false},
+                                           ClientSizeCase{"Narrower", {400, 346}, true, false},
+                                           ClientSizeCase{"Lower", {511, 250}, false, true},
+                                           ClientSizeCase{"Smaller", {300, 200}, true, true}),
+                         varnolt_test::CaseName());
 
 TEST_F(Window, TabMovesFromButtonToBoxAndBack) {
     ASSERT_EQ(QApplication::focusWidget(), button());
@@ -182,20 +181,20 @@ TEST_F(Window, TabMovesFromButtonToBoxAndBack) {
 
 // --- A press ---------------------------------------------------------------------
 
-struct PressCase {
+struct ShownCase {
     const char* name;
     std::string out;
-    int exit_code;
     std::string shown;
     bool wider_than_box;
-    friend std::ostream& operator<<(std::ostream& os, const PressCase& c) { return os << c.name; }
 };
 
-class Press : public Window, public ::testing::WithParamInterface<PressCase> {};
+// What only the Qt box adds to a press (the rest is in window_behaviour.cpp):
+// text in the locale's encoding, the caret after the text, a sideways bar.
+class ShownInTheBox : public Window, public ::testing::WithParamInterface<ShownCase> {};
 
-TEST_P(Press, ShowsWhatNetstatPrintedLineByLine) {
-    const PressCase& c = GetParam();
-    StandInWrites(c.out, c.exit_code);
+TEST_P(ShownInTheBox, InTheLocalesEncodingWithTheCaretAtTheEnd) {
+    const ShownCase& c = GetParam();
+    StandInWrites(c.out);
     frmVarnolt->cmdShowIT->Click();
 
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.shown);
@@ -207,38 +206,19 @@ TEST_P(Press, ShowsWhatNetstatPrintedLineByLine) {
 const std::string kWide(2000, 'w');
 
 INSTANTIATE_TEST_SUITE_P(
-    Outputs, Press,
+    Outputs, ShownInTheBox,
     ::testing::Values(
-        PressCase{"CrLf", "a\r\nb\r\n", 0, "a\nb\n", false},
-        PressCase{"Lf", "a\nb\n", 0, "a\nb\n", false},
-        PressCase{"Cr", "a\rb\r", 0, "a\nb\n", false},
-        PressCase{"LfCrIsTwoBreaks", "a\n\rb", 0, "a\n\nb\n", false},
-        PressCase{"EmptyLinesStay", "a\r\r\nb\r\n\r\n", 0, "a\n\nb\n\n", false},
-        PressCase{"NulEndsTheText", "ab\r\n\0cd\r\n"s, 0, "ab\n", false},
-        PressCase{"NulMidLine", "ab\r\ncd\0ef"s, 0, "ab\ncd\n", false},
-        PressCase{"NothingPrinted", "", 0, "", false},
-        PressCase{"LineWiderThanTheBox", "x\r\n" + kWide + "\r\n", 0, "x\n" + kWide + "\n", true},
-        PressCase{"Utf8Umlauts",
-                  u8"Aktive Verbindungen\r\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\r\n"s, 0,
-                  u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false},
-        PressCase{"ExitOneLeavesTheBoxEmptySilently", "a\r\nb\r\n", 1, "", false}),
-    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
-
-TEST_F(Window, SecondPressReplacesTheFirst) {
-    StandInWrites("first 1\r\nfirst 2\r\nfirst 3\r\n");
-    frmVarnolt->cmdShowIT->Click();
-    ASSERT_EQ(frmVarnolt->TAusgabe->Text(), "first 1\nfirst 2\nfirst 3\n");
-    StandInWrites("second\r\n");
-    frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "second\n");
-}
+        ShownCase{"LineWiderThanTheBox", "x\r\n" + kWide + "\r\n", "x\n" + kWide + "\n", true},
+        ShownCase{"Utf8Umlauts",
+                  u8"Aktive Verbindungen\r\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\r\n"s,
+                  u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false}),
+    varnolt_test::CaseName());
 
 struct KeyCase {
     const char* name;
     Qt::Key key;
     bool on_button; // else on the text box
     bool presses;
-    friend std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
 };
 
 class PressKey : public Window, public ::testing::WithParamInterface<KeyCase> {};
@@ -260,9 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PressKey,
                                            KeyCase{"SpaceOnButton", Qt::Key_Space, true, true},
                                            KeyCase{"ReturnInTheBox", Qt::Key_Return, false, false},
                                            KeyCase{"SpaceInTheBox", Qt::Key_Space, false, false}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) {
-                             return info.param.name;
-                         });
+                         varnolt_test::CaseName());
 
 // --- The text box ----------------------------------------------------------------
 
@@ -270,7 +248,6 @@ struct CopyCase {
     const char* name;
     std::function<void(QPlainTextEdit*)> select;
     QString copied;
-    friend std::ostream& operator<<(std::ostream& os, const CopyCase& c) { return os << c.name; }
 };
 
 class Copy : public Window, public ::testing::WithParamInterface<CopyCase> {};
@@ -314,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, to);
                                },
                                QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN")}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 TEST_F(Window, TypingCannotChangeTheBox) {
     StandInWrites("keep\r\n");
@@ -331,34 +308,6 @@ TEST_F(Window, TypingCannotChangeTheBox) {
 }
 
 // --- When the command cannot be started ---------------------------------------------
-
-TEST_F(Window, MissingNetstatIsReportedOverTheFocusedWindowAndLeavesTheBoxEmpty) {
-    UseStandIn(false);
-    for (QWidget* focused : {static_cast<QWidget*>(button()), static_cast<QWidget*>(memo())}) {
-        boxes_.clear();
-        focused->setFocus();
-        frmVarnolt->cmdShowIT->Click();
-        ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
-        EXPECT_EQ(boxes_[0].text, "netstat -a -n");
-        EXPECT_EQ(boxes_[0].caption, kCannotStartCaption);
-        EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
-        EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
-    }
-}
-
-TEST_F(Window, CommandThatCannotStartLeavesBothListsAsTheyWere) {
-    ui::TStringList output;
-    ui::TStringList errors;
-    output.Add("kept out");
-    errors.Add("kept err");
-    const std::string command_line = "\"" + varnolt_test::TestBinDir() + "/no-such-program\" -x";
-    EXPECT_FALSE(TfrmVarnoltProbe::RunCaptured(*frmVarnolt, command_line, output, errors));
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, command_line);
-    EXPECT_EQ(output.JoinedWithBreaks("|"), "kept out|");
-    EXPECT_EQ(errors.JoinedWithBreaks("|"), "kept err|");
-}
 
 // Any modal box that opens is read and closed at once, so a test cannot hang on it.
 class ModalBoxCloser {
@@ -408,41 +357,6 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
 }
 
 // --- An exception out of the handler ----------------------------------------------------
-
-struct EscapeCase {
-    const char* name;
-    std::function<void()> raise;
-    std::string message;
-    friend std::ostream& operator<<(std::ostream& os, const EscapeCase& c) { return os << c.name; }
-};
-
-class Escape : public Window, public ::testing::WithParamInterface<EscapeCase> {};
-
-TEST_P(Escape, GoesToTheApplicationsBoxAndTheWindowStaysUsable) {
-    frmVarnolt->cmdShowIT->OnClick = [](ui::TObject*) { GetParam().raise(); };
-    frmVarnolt->cmdShowIT->Click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
-    EXPECT_EQ(boxes_[0].text, GetParam().message);
-    EXPECT_EQ(boxes_[0].owner, frmVarnolt->Handle());
-    EXPECT_EQ(boxes_[0].style, ui::kMbIconError);
-
-    frmVarnolt->cmdShowIT->OnClick = [](ui::TObject* sender) {
-        frmVarnolt->cmdShowITClick(sender);
-    };
-    StandInWrites("still working\r\n");
-    QTest::keyClick(button(), Qt::Key_Space);
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "still working\n");
-    EXPECT_TRUE(window()->isVisible());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Exceptions, Escape,
-    ::testing::Values(EscapeCase{"RuntimeError", [] { throw std::runtime_error("Kaputt"); },
-                                 "Kaputt."},
-                      EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
-                      EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Not a thrown stand-in this time: the press itself runs out of memory, with
@@ -523,9 +437,6 @@ struct EncodingCase {
     const char* name;
     std::string windows_1252;
     std::string local;
-    friend std::ostream& operator<<(std::ostream& os, const EncodingCase& c) {
-        return os << c.name;
-    }
 };
 
 class FromWindows1252 : public Window, public ::testing::WithParamInterface<EncodingCase> {};
@@ -542,6 +453,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"EuroAndQuotes", "\x80\x84\x93\x9F", u8"€„“Ÿ"},
                       EncodingCase{"UndefinedCodesStayControls", "\x81\x8D", "\xC2\x81\xC2\x8D"},
                       EncodingCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 // Varnolt.exe as a user meets it: copied into a folder of its own beside the
 // stand-in netstat, started by another program with a show command, driven
 // with window messages from outside, closed.
+#include "support/cases.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using varnolt_test::operator<<;
 
 using varnolt_test::Hex;
 using varnolt_test::WindowsPath;
@@ -215,7 +218,6 @@ struct ShowCase {
     WORD show;
     bool maximised;
     bool minimised;
-    friend std::ostream& operator<<(std::ostream& os, const ShowCase& c) { return os << c.name; }
 };
 
 class ShowCommand : public EndToEnd, public ::testing::WithParamInterface<ShowCase> {};
@@ -238,6 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowCase{"MinimisedInactive", true, SW_SHOWMINNOACTIVE, false, true},
                       ShowCase{"PlainMinimisedOpensNormal", true, SW_SHOWMINIMIZED, false, false},
                       ShowCase{"HiddenOpensNormal", true, SW_HIDE, false, false}),
-    [](const ::testing::TestParamInfo<ShowCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 } // namespace

@@ -3,12 +3,15 @@
 // auto-scroll. The DPI case runs in a child of this executable, since a
 // process reads the screen's DPI once.
 #include "frmProcess.h"
+#include "support/cases.h"
 #include "support/form_probe.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include "varnolt_res.h"
 
 #include <cstdlib>
 #include <functional>
@@ -23,6 +26,7 @@
 namespace {
 
 using namespace std::string_literals;
+using varnolt_test::operator<<;
 using varnolt_test::Hex;
 using varnolt_test::SetEnv;
 
@@ -109,7 +113,8 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetMenu(Window()), nullptr);
     EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
 
-    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON");
+    HICON application_icon =
+        ::LoadIconA(::GetModuleHandleA(nullptr), VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
     ASSERT_NE(application_icon, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
@@ -124,7 +129,6 @@ struct ControlCase {
     LONG required_style;
     LONG forbidden_style;
     LONG ex_style;
-    friend std::ostream& operator<<(std::ostream& os, const ControlCase& c) { return os << c.name; }
 };
 
 class Controls : public Form, public ::testing::WithParamInterface<ControlCase> {};
@@ -164,28 +168,28 @@ TEST_P(Controls, AsDescribed) {
 
 constexpr LONG kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, Controls,
-    ::testing::Values(
-        // A push button, not the default one: BS_DEFPUSHBUTTON is bit 0.
-        ControlCase{"cmdShowIT",
-                    "Button",
-                    {16, 304, 89, 25},
-                    "Show IT",
-                    0,
-                    kChild,
-                    BS_DEFPUSHBUTTON | BS_TYPEMASK,
-                    0},
-        // Both scroll bars and no ES_AUTOHSCROLL: long lines stay whole.
-        ControlCase{"TAusgabe",
-                    "Edit",
-                    {16, 8, 473, 289},
-                    "\r\n",
-                    1,
-                    kChild | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_HSCROLL | WS_VSCROLL,
-                    ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_WANTRETURN,
-                    WS_EX_CLIENTEDGE}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Each, Controls,
+                         ::testing::Values(
+                             // A push button, not the default one: BS_DEFPUSHBUTTON is bit 0.
+                             ControlCase{"cmdShowIT",
+                                         "Button",
+                                         {16, 304, 89, 25},
+                                         "Show IT",
+                                         0,
+                                         kChild,
+                                         BS_DEFPUSHBUTTON | BS_TYPEMASK,
+                                         0},
+                             // Both scroll bars and no ES_AUTOHSCROLL: long lines stay whole.
+                             ControlCase{"TAusgabe",
+                                         "Edit",
+                                         {16, 8, 473, 289},
+                                         "\r\n",
+                                         1,
+                                         kChild | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY |
+                                             WS_HSCROLL | WS_VSCROLL,
+                                         ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_WANTRETURN,
+                                         WS_EX_CLIENTEDGE}),
+                         varnolt_test::CaseName());
 
 TEST_F(Form, MemoIsReadOnlyUnlimitedAndOnTheWindowColour) {
     EXPECT_TRUE(form_->TAusgabe->ReadOnly());
@@ -244,7 +248,6 @@ struct KeyCase {
     const char* name;
     std::vector<std::pair<UINT, WPARAM>> messages;
     int clicks;
-    friend std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
 };
 
 class Keys : public Form, public ::testing::WithParamInterface<KeyCase> {};
@@ -264,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{"Enter", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, 1},
                       KeyCase{"Space", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, 1},
                       KeyCase{"Escape", {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}}, 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 // The Control key as GetKeyState sees it on this thread, for posted key messages.
 class ControlKeyDown {
@@ -353,7 +356,6 @@ struct ScrollCase {
     int client_height;
     bool horizontal;
     bool vertical;
-    friend std::ostream& operator<<(std::ostream& os, const ScrollCase& c) { return os << c.name; }
 };
 
 class AutoScroll : public Form, public ::testing::WithParamInterface<ScrollCase> {};
@@ -378,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Too low only, but the vertical bar then takes the width.
                       ScrollCase{"TooLowAndBarleyWideEnough", 495, 320, true, true},
                       ScrollCase{"TooSmall", 300, 200, true, true}),
-    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 TEST_F(Form, ScrollingMovesTheControlsAndGrowingPutsThemBack) {
     SetClientSize(300, 200);
@@ -400,13 +402,6 @@ TEST_F(Form, ScrollingMovesTheControlsAndGrowingPutsThemBack) {
 
 // --- a press -------------------------------------------------------------------------
 
-struct PressCase {
-    const char* name;
-    std::string out;
-    std::string shown;
-    friend std::ostream& operator<<(std::ostream& os, const PressCase& c) { return os << c.name; }
-};
-
 std::string HighBytes() {
     std::string bytes;
     for (int b = 0x80; b <= 0xFF; ++b)
@@ -414,29 +409,15 @@ std::string HighBytes() {
     return bytes;
 }
 
-class Pressed : public Form, public ::testing::WithParamInterface<PressCase> {};
-
-TEST_P(Pressed, ShowsTheOutputExactly) {
-    const PressCase& c = GetParam();
-    Press("--out " + Hex(c.out) + " --err " + Hex("never shown\r\n"));
-    EXPECT_EQ(form_->TAusgabe->Text(), c.shown);
+// What only the Windows box adds to a press (the rest is in window_behaviour.cpp):
+// the bytes exactly as they came, with no code-page conversion.
+TEST_F(Form, BytesFrom0x80To0xFFAreShownAsTheyCame) {
+    for (const std::string& line : {HighBytes(), std::string("  TCP 0.0.0.0:135 ABH\x99REN")}) {
+        Press("--out " + Hex(line + "\r\n"));
+        EXPECT_EQ(form_->TAusgabe->Text(), line + "\r\n");
+    }
     EXPECT_TRUE(boxes_.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, Pressed,
-    ::testing::Values(PressCase{"NothingWritten", "", ""},
-                      PressCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
-                      PressCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
-                      PressCase{"LoneCr", "a\rb", "a\r\nb\r\n"},
-                      PressCase{"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb\r\n"},
-                      PressCase{"CrCrLf", "a\r\r\nb", "a\r\n\r\nb\r\n"},
-                      PressCase{"NulEndsTheText", "ab\r\ncd\0ef\r\n"s, "ab\r\ncd\r\n"},
-                      PressCase{"NulAfterABreak", "ab\r\n\0cd"s, "ab\r\n"},
-                      PressCase{"BytesFrom0x80To0xFF", HighBytes() + "\r\n", HighBytes() + "\r\n"},
-                      PressCase{"GermanOemUmlauts", "  TCP 0.0.0.0:135 ABH\x99REN\r\n",
-                                "  TCP 0.0.0.0:135 ABH\x99REN\r\n"}),
-    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
 TEST_F(Form, LongLineStaysWholeAndScrollsSideways) {
     const std::string wide(3000, 'w');
@@ -458,119 +439,6 @@ TEST_F(Form, ManyLinesAreNotCutOff) {
     EXPECT_EQ(text.size(), 64u * 2000);
     EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 2001);
 }
-
-TEST_F(Form, SecondPressReplacesTheFirst) {
-    Press("--out " + Hex("first 1\r\nfirst 2\r\nfirst 3\r\n"));
-    Press("--out " + Hex("second\r\n"));
-    EXPECT_EQ(form_->TAusgabe->Text(), "second\r\n");
-}
-
-TEST_F(Form, NonZeroExitLeavesTheBoxEmptyAndSilent) {
-    Press("--out " + Hex("before\r\n"));
-    Press("--out " + Hex("partial\r\n") + " --err " + Hex("failed\r\n") + " --exit 1");
-    EXPECT_EQ(form_->TAusgabe->Text(), "");
-    EXPECT_TRUE(boxes_.empty());
-}
-
-// The stand-in replaced by a file that is no program: netstat is found where
-// it always is, and cannot be started.
-class UnstartableStandin {
-public:
-    UnstartableStandin() : path_(varnolt_test::TestBinDir() + "\\netstat.exe") {
-        // A run that died in here left the real stand-in aside: bring it back first.
-        if (::GetFileAttributesA((path_ + ".moved").c_str()) != INVALID_FILE_ATTRIBUTES)
-            ::MoveFileExA((path_ + ".moved").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-        if (!::MoveFileExA(path_.c_str(), (path_ + ".moved").c_str(), MOVEFILE_REPLACE_EXISTING))
-            throw std::runtime_error("cannot move the stand-in aside");
-        HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD wrote = 0;
-        if (file != INVALID_HANDLE_VALUE) {
-            ::WriteFile(file, "not a program", 13, &wrote, nullptr);
-            ::CloseHandle(file);
-        }
-    }
-    ~UnstartableStandin() {
-        ::MoveFileExA((path_ + ".moved").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    UnstartableStandin(const UnstartableStandin&) = delete;
-    UnstartableStandin& operator=(const UnstartableStandin&) = delete;
-
-private:
-    std::string path_;
-};
-
-TEST_F(Form, CommandThatCannotStartShowsTheBoxAndLeavesTheTextEmpty) {
-    Press("--out " + Hex("before\r\n"));
-    {
-        UnstartableStandin unstartable;
-        form_->cmdShowIT->Click();
-    }
-    EXPECT_EQ(form_->TAusgabe->Text(), "");
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].caption, kCannotStart);
-    EXPECT_EQ(boxes_[0].text, "netstat -a -n");
-    EXPECT_EQ(boxes_[0].style, 0x10u);
-    EXPECT_EQ(boxes_[0].owner, Button()) << "the pressed button has the focus";
-}
-
-TEST_F(Form, RunCapturedWithAMissingProgramLeavesTheListsAlone) {
-    ::SetFocus(Memo());
-    ui::TStringList output;
-    ui::TStringList error;
-    output.Add("kept out");
-    error.Add("kept err");
-    const long handles_before = varnolt_test::OpenHandleCount();
-
-    EXPECT_FALSE(
-        TfrmVarnoltProbe::RunCaptured(*form_, "varnolt-no-such-program -a -n", output, error));
-
-    EXPECT_EQ(varnolt_test::OpenHandleCount(), handles_before);
-    ASSERT_EQ(output.Count(), 1u);
-    EXPECT_EQ(output[0], "kept out");
-    ASSERT_EQ(error.Count(), 1u);
-    EXPECT_EQ(error[0], "kept err");
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].owner, Memo()) << "the owner is whichever window has the focus";
-    EXPECT_EQ(boxes_[0].text, "varnolt-no-such-program -a -n");
-    EXPECT_EQ(boxes_[0].caption, kCannotStart);
-    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
-}
-
-struct EscapeCase {
-    const char* name;
-    std::function<void()> thrower;
-    const char* shown;
-    friend std::ostream& operator<<(std::ostream& os, const EscapeCase& c) { return os << c.name; }
-};
-
-class EscapedException : public Form, public ::testing::WithParamInterface<EscapeCase> {};
-
-TEST_P(EscapedException, IsShownAndTheWindowStaysUsable) {
-    const auto handler = std::move(form_->cmdShowIT->OnClick);
-    const auto thrower = GetParam().thrower;
-    form_->cmdShowIT->OnClick = [thrower](ui::TObject*) { thrower(); };
-    form_->cmdShowIT->Click();
-    application_->ProcessMessages();
-
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, GetParam().shown);
-    EXPECT_EQ(boxes_[0].caption, application_->Title());
-    EXPECT_EQ(boxes_[0].owner, form_->Handle());
-    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
-
-    ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
-    form_->cmdShowIT->OnClick = handler;
-    Press("--out " + Hex("still working\r\n"));
-    EXPECT_EQ(form_->TAusgabe->Text(), "still working\r\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, EscapedException,
-    ::testing::Values(EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
-                      EscapeCase{"RuntimeError", [] { throw std::runtime_error("Boom"); }, "Boom."},
-                      EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 // --- DPI -------------------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "varnolt_res.h"
+
 #include <string>
 #include <vector>
 
@@ -75,7 +77,8 @@ TEST(Manifest, AsInvokerOnWindows7To11WithCommonControls6AndNoDpiAwareness) {
     HMODULE exe = ::LoadLibraryExA(WindowsPath(VARNOLT_EXE).c_str(), nullptr,
                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(exe, nullptr);
-    HRSRC resource = ::FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    HRSRC resource = ::FindResourceA(exe, MAKEINTRESOURCEA(VARNOLT_MANIFEST_ID),
+                                        MAKEINTRESOURCEA(VARNOLT_MANIFEST_TYPE));
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(exe, resource) : nullptr;
     const char* bytes =
         loaded != nullptr ? static_cast<const char*>(::LockResource(loaded)) : nullptr;

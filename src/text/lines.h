@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace capture {
+namespace text {
 
 // Cuts `bytes` into lines and appends them to `lines`. A line ends at CR, at LF,
 // or at CR LF (one break); LF CR is two breaks. A NUL ends the text. A break at
@@ -13,4 +13,4 @@ namespace capture {
 // a break is kept. No code-page conversion: bytes stay as they are.
 void SplitLines(std::string_view bytes, std::vector<std::string>& lines);
 
-} // namespace capture
+} // namespace text

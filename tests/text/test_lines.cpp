@@ -1,4 +1,6 @@
-#include "capture/lines.h"
+#include "text/lines.h"
+
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 
 namespace {
 
+using varnolt_test::operator<<;
+
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -15,14 +19,13 @@ struct LineCase {
     const char* name;
     std::string bytes;
     Lines expected;
-    friend std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
 };
 
 class LineRule : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRule, CutsBytesIntoLines) {
     Lines lines;
-    capture::SplitLines(GetParam().bytes, lines);
+    text::SplitLines(GetParam().bytes, lines);
     EXPECT_EQ(lines, GetParam().expected);
 }
 
@@ -50,11 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "c",
                                {"a\tb\x01\x1A"
                                 "c"}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 TEST(LineRule, AppendsToWhatTheListHolds) {
     Lines lines{"kept"};
-    capture::SplitLines("new", lines);
+    text::SplitLines("new", lines);
     EXPECT_EQ(lines, (Lines{"kept", "new"}));
 }
 

@@ -1,8 +1,8 @@
-#include "capture/lines.h"
+#include "text/lines.h"
 
 #include <cstring>
 
-namespace capture {
+namespace text {
 namespace {
 
 // The next CR or LF at or after `from`, or `end`. The positions of the next CR
@@ -65,4 +65,4 @@ void SplitLines(std::string_view bytes, std::vector<std::string>& lines) {
     }
 }
 
-} // namespace capture
+} // namespace text
