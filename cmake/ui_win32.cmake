@@ -1,7 +1,11 @@
 # Win32 backend of the form layer. The stored form description, the icon, the
 # manifest and the version travel as resources; every executable that creates
 # the window links them, so the window tests run with the program's controls.
-target_sources(varnolt_ui PRIVATE src/ui/win32/forms.win32.cpp)
+target_sources(varnolt_ui PRIVATE
+    src/ui/win32/forms.win32.cpp
+    src/ui/win32/autoscroll.win32.cpp
+    src/ui/win32/keyboard.win32.cpp
+    src/ui/win32/application.win32.cpp)
 target_link_libraries(varnolt_ui PUBLIC user32 gdi32)
 target_include_directories(varnolt_ui PUBLIC res) # varnolt_res.h
 

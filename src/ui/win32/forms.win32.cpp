@@ -1,8 +1,7 @@
-// Win32 backend of the form layer: the ANSI API throughout, one window procedure
-// for every form, the system's BUTTON and EDIT classes for the controls.
-#include "ui/forms.h"
-
-#include <windows.h>
+// Win32 backend of the form layer: the form and its controls. The ANSI API
+// throughout, one window procedure for every form, the system's BUTTON and EDIT
+// classes for the controls. The backend's other jobs are named in forms.win32.h.
+#include "ui/win32/forms.win32.h"
 
 #include "varnolt_res.h"
 
@@ -11,54 +10,12 @@
 #include <utility>
 
 namespace ui {
-
-struct TControl::Native {
-    HWND hwnd = nullptr;
-    TBounds design; // after DPI scaling, with the form scrolled to its origin
-};
-
-struct TForm::Native {
-    HWND hwnd = nullptr;
-    HFONT font = nullptr;
-    int scale_numerator = 1; // controls scale by measured text height / designed
-    int scale_denominator = 1;
-    HWND focus = nullptr; // the control to give the focus back on activation
-    SIZE extent{0, 0};    // what the controls need; less client area gets scroll bars
-    POINT scroll{0, 0};
-    bool updating_scroll_bars = false;
-
-    ~Native() {
-        if (font != nullptr)
-            ::DeleteObject(font);
-    }
-};
-
-struct TApplication::Native {};
-
-namespace {
-
-// Set while Run's loop runs: only then does closing the main form end the loop.
-// Forms destroyed outside it (tests, an application torn down early) must not
-// leave a WM_QUIT behind for the next loop on this thread.
-bool loop_running = false;
-
-constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
-constexpr int kScrollLine = 8;
-
-std::string WindowText(HWND hwnd) {
-    const int length = ::GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = ::GetWindowTextA(hwnd, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(std::max(got, 0)));
-    return text;
-}
+namespace win32 {
 
 TForm* FormOf(HWND hwnd) {
     return reinterpret_cast<TForm*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
-// By handle among the form's own controls, so a window that is not ours (a
-// message box's button, say) is never taken for one.
 TControl* ControlOf(const TForm& form, HWND hwnd) {
     if (hwnd == nullptr)
         return nullptr;
@@ -67,134 +24,6 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
             return control.get();
     }
     return nullptr;
-}
-
-bool CanTakeFocus(HWND hwnd) {
-    return ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd) &&
-           (::GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
-}
-
-HWND FirstInTabOrder(const TForm& form) {
-    for (TControl* control : form.ControlsInTabOrder()) {
-        HWND hwnd = static_cast<HWND>(control->Handle());
-        if (CanTakeFocus(hwnd))
-            return hwnd;
-    }
-    return nullptr;
-}
-
-void FocusNext(const TForm& form, HWND from, bool backwards) {
-    std::vector<HWND> stops;
-    for (TControl* control : form.ControlsInTabOrder()) {
-        HWND hwnd = static_cast<HWND>(control->Handle());
-        if (CanTakeFocus(hwnd))
-            stops.push_back(hwnd);
-    }
-    if (stops.empty())
-        return;
-    const auto at = std::find(stops.begin(), stops.end(), from);
-    std::size_t index = 0;
-    if (at != stops.end()) {
-        const std::size_t current = static_cast<std::size_t>(at - stops.begin());
-        index =
-            backwards ? (current + stops.size() - 1) % stops.size() : (current + 1) % stops.size();
-    } else if (backwards) {
-        index = stops.size() - 1;
-    }
-    ::SetFocus(stops[index]);
-}
-
-void MoveControlsToScroll(TForm& form) {
-    const TForm::Native& native = form.native();
-    for (const std::unique_ptr<TControl>& control : form.Controls()) {
-        const TBounds& design = control->native().design;
-        ::SetWindowPos(static_cast<HWND>(control->Handle()), nullptr, design.left - native.scroll.x,
-                       design.top - native.scroll.y, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-}
-
-// Auto-scroll: the form's own scroll bars appear while its client area is
-// smaller than what the controls need. Showing one bar narrows the other
-// dimension, so both are decided from the size without any bar.
-void UpdateScrollBars(TForm& form) {
-    TForm::Native& native = form.native();
-    if (native.updating_scroll_bars || native.hwnd == nullptr)
-        return;
-    native.updating_scroll_bars = true; // showing a bar resizes the client area: WM_SIZE again
-
-    RECT client;
-    ::GetClientRect(native.hwnd, &client);
-    const LONG style = ::GetWindowLongA(native.hwnd, GWL_STYLE);
-    const int bar_width = ::GetSystemMetrics(SM_CXVSCROLL);
-    const int bar_height = ::GetSystemMetrics(SM_CYHSCROLL);
-    const int width = client.right + ((style & WS_VSCROLL) ? bar_width : 0);
-    const int height = client.bottom + ((style & WS_HSCROLL) ? bar_height : 0);
-    bool need_h = width < native.extent.cx;
-    bool need_v = height < native.extent.cy;
-    need_v = need_v || (need_h && height - bar_height < native.extent.cy);
-    need_h = need_h || (need_v && width - bar_width < native.extent.cx);
-    const int page_w = width - (need_v ? bar_width : 0);
-    const int page_h = height - (need_h ? bar_height : 0);
-
-    const POINT before = native.scroll;
-    const auto apply = [&](int bar, bool needed, int extent, int page, LONG& position) {
-        position = needed ? std::clamp<LONG>(position, 0, extent - page) : 0;
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        info.nMax = needed ? extent - 1 : 0;
-        info.nPage = needed ? static_cast<UINT>(page) : 1;
-        info.nPos = position;
-        ::SetScrollInfo(native.hwnd, bar, &info, TRUE);
-        ::ShowScrollBar(native.hwnd, bar, needed);
-    };
-    apply(SB_HORZ, need_h, native.extent.cx, page_w, native.scroll.x);
-    apply(SB_VERT, need_v, native.extent.cy, page_h, native.scroll.y);
-    native.updating_scroll_bars = false;
-
-    if (before.x != native.scroll.x || before.y != native.scroll.y)
-        MoveControlsToScroll(form);
-}
-
-void Scroll(TForm& form, int bar, int request) {
-    TForm::Native& native = form.native();
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    if (!::GetScrollInfo(native.hwnd, bar, &info))
-        return;
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINEUP:
-        position -= kScrollLine;
-        break;
-    case SB_LINEDOWN:
-        position += kScrollLine;
-        break;
-    case SB_PAGEUP:
-        position -= static_cast<int>(info.nPage);
-        break;
-    case SB_PAGEDOWN:
-        position += static_cast<int>(info.nPage);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        position = info.nTrackPos;
-        break;
-    case SB_TOP:
-        position = info.nMin;
-        break;
-    case SB_BOTTOM:
-        position = info.nMax;
-        break;
-    default:
-        return;
-    }
-    position = std::clamp(position, 0, std::max(0, info.nMax - static_cast<int>(info.nPage) + 1));
-    ::SetScrollPos(native.hwnd, bar, position, TRUE);
-    (bar == SB_HORZ ? native.scroll.x : native.scroll.y) = position;
-    MoveControlsToScroll(form);
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -259,7 +88,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         }
         break;
     case WM_DESTROY:
-        if (loop_running && Application != nullptr && Application->MainForm() == form)
+        if (MessageLoopRunning() && Application != nullptr && Application->MainForm() == form)
             ::PostQuitMessage(0);
         break;
     case WM_NCDESTROY:
@@ -276,58 +105,20 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return ::DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-// The form a key message is for, when it is one of ours.
-TForm* FormOfKey(const MSG& message) {
-    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
-    if (root == nullptr ||
-        ::GetClassLongPtrA(root, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&FormProc))
-        return nullptr;
-    return FormOf(root);
-}
+} // namespace win32
 
-// Ctrl+A selects all of a memo's text, as the Qt backend's box does: Windows'
-// multi-line EDIT has no key for it (Wine's has). Taken before TranslateMessage,
-// so no Ctrl+A character reaches the control to beep.
-bool HandleSelectAll(const MSG& message) {
-    if (message.message != WM_KEYDOWN || message.wParam != 'A' || ::GetKeyState(VK_CONTROL) >= 0 ||
-        ::GetKeyState(VK_MENU) < 0)
-        return false;
-    TForm* form = FormOfKey(message);
-    if (form == nullptr || dynamic_cast<TMemo*>(ControlOf(*form, message.hwnd)) == nullptr)
-        return false;
-    ::SendMessageA(message.hwnd, EM_SETSEL, 0, -1);
-    return true;
-}
+namespace {
 
-// The keys a dialog box would handle, for a form that is no dialog box:
-// IsDialogMessage would also turn Escape into IDCANCEL and Enter into IDOK.
-bool HandleDialogKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN))
-        return false;
-    TForm* form = FormOfKey(message);
-    if (form == nullptr)
-        return false;
-    HWND root = static_cast<HWND>(form->Handle());
-    if (message.wParam == VK_TAB) {
-        if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
-            return false;
-        FocusNext(*form, message.hwnd, ::GetKeyState(VK_SHIFT) < 0);
-        return true;
-    }
-    // Enter presses the focused button, which is neither default nor cancel button.
-    if (dynamic_cast<TButton*>(ControlOf(*form, message.hwnd)) == nullptr)
-        return false;
-    ::SendMessageA(root, WM_COMMAND,
-                   MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(message.hwnd)), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(message.hwnd));
-    return true;
-}
+using win32::ControlOf;
 
-void Deliver(const MSG& message) {
-    if (HandleDialogKey(message) || HandleSelectAll(message))
-        return;
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
+
+std::string WindowText(HWND hwnd) {
+    const int length = ::GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = ::GetWindowTextA(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
 }
 
 int Scaled(int value, int numerator, int denominator) {
@@ -452,7 +243,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     WNDCLASSEXA window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_DBLCLKS;
-    window_class.lpfnWndProc = FormProc;
+    window_class.lpfnWndProc = win32::FormProc;
     window_class.hInstance = instance;
     window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
@@ -464,23 +255,21 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
     // The layout is designed at PixelsPerInch with TextHeight; elsewhere the
     // font follows the screen, and the controls follow the font's real height.
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    const win32::ScreenDC screen;
+    const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     const TFontArgs& font = args.font;
     native_->font = ::CreateFontA(
         Scaled(font.height, dpi, args.pixels_per_inch), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
         font.italic, font.underline, font.strike_out, CharsetOf(font.charset), OUT_DEFAULT_PRECIS,
         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
     if (dpi != args.pixels_per_inch && native_->font != nullptr) {
-        HGDIOBJ previous = ::SelectObject(screen, native_->font);
+        const win32::SelectedObject selected(screen.get(), native_->font);
         SIZE size{};
-        if (::GetTextExtentPoint32A(screen, "0", 1, &size) && size.cy != args.text_height) {
+        if (::GetTextExtentPoint32A(screen.get(), "0", 1, &size) && size.cy != args.text_height) {
             native_->scale_numerator = size.cy;
             native_->scale_denominator = args.text_height;
         }
-        ::SelectObject(screen, previous);
     }
-    ::ReleaseDC(nullptr, screen);
     if (native_->font == nullptr)
         throw std::runtime_error("cannot create the font of " + args.name);
 
@@ -565,7 +354,7 @@ void TForm::NativeFinishCreate() {
         ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         previous = hwnd;
     }
-    UpdateScrollBars(*this);
+    win32::UpdateScrollBars(*this);
 }
 
 std::string LoadFormDescription(const std::string& class_name) {
@@ -578,83 +367,4 @@ std::string LoadFormDescription(const std::string& class_name) {
     return std::string(static_cast<const char*>(bytes), ::SizeofResource(module, resource));
 }
 
-// --- application ---------------------------------------------------------------
-
-TApplication::TApplication() : native_(std::make_unique<Native>()) {
-    Application = this;
-    title_ = detail::ProgramTitle(detail::ExecutablePath());
-}
-
-TApplication::~TApplication() {
-    if (Application == this)
-        Application = nullptr;
-}
-
-void TApplication::Run() {
-    TForm* main = MainForm();
-    if (main == nullptr)
-        return;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    ::GetStartupInfoA(&startup);
-    const WORD show =
-        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    HWND hwnd = static_cast<HWND>(main->Handle());
-    // Only maximised and minimised-inactive carry over; every other show
-    // command, plain minimised included, opens the window normally.
-    if (show == SW_SHOWMAXIMIZED || show == SW_SHOWMINNOACTIVE)
-        ::ShowWindow(hwnd, show);
-    else
-        main->Show();
-
-    loop_running = true;
-    MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0)
-        Deliver(message);
-    loop_running = false;
-}
-
-void TApplication::ProcessMessages() {
-    MSG message;
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam)); // for Run's loop to see
-            return;
-        }
-        Deliver(message);
-    }
-}
-
-// --- message boxes and the system ----------------------------------------------
-
-NativeHandle FocusedWindow() {
-    return ::GetFocus();
-}
-
-std::string FromWindows1252(std::string_view text) {
-    return std::string(text);
-}
-
-namespace detail {
-
-void NativeMessageBox(const MessageBoxRequest& request) {
-    const UINT style = request.icon == MessageBoxIcon::Error ? MB_ICONERROR : 0; // OK button only
-    ::MessageBoxA(static_cast<HWND>(request.owner), request.text.c_str(), request.caption.c_str(),
-                  style);
-}
-
-std::string ExecutablePath() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD got =
-            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (got < path.size()) {
-            path.resize(got);
-            return path;
-        }
-        path.resize(path.size() * 2); // cut short: try again with more room
-    }
-}
-
-} // namespace detail
 } // namespace ui

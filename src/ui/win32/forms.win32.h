@@ -1,0 +1,101 @@
+// What the Win32 backend's files share: the native state behind a form and a
+// control, the few calls one job makes into another, and scoped owners for GDI.
+// The backend's jobs, one file each:
+//   forms.win32.cpp        the form and its controls, the form's window procedure
+//   autoscroll.win32.cpp   the form's own scroll bars
+//   keyboard.win32.cpp     Tab, Shift+Tab, Enter and Ctrl+A
+//   application.win32.cpp  the application, its message loop, message boxes
+#pragma once
+
+#include "ui/forms.h"
+
+#include <windows.h>
+
+namespace ui {
+
+struct TControl::Native {
+    HWND hwnd = nullptr;
+    TBounds design; // after DPI scaling, with the form scrolled to its origin
+};
+
+struct TForm::Native {
+    HWND hwnd = nullptr;
+    HFONT font = nullptr;
+    int scale_numerator = 1; // controls scale by measured text height / designed
+    int scale_denominator = 1;
+    HWND focus = nullptr; // the control to give the focus back on activation
+    SIZE extent{0, 0};    // what the controls need; less client area gets scroll bars
+    POINT scroll{0, 0};
+    bool updating_scroll_bars = false;
+
+    ~Native() {
+        if (font != nullptr)
+            ::DeleteObject(font);
+    }
+};
+
+namespace win32 {
+
+// --- forms.win32.cpp
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The form behind one of our form windows.
+TForm* FormOf(HWND hwnd);
+// By handle among the form's own controls, so a window that is not ours (a
+// message box's button, say) is never taken for one.
+TControl* ControlOf(const TForm& form, HWND hwnd);
+
+// --- autoscroll.win32.cpp
+// Shows or hides the form's scroll bars for its client area and keeps the
+// controls at their design place, less the part scrolled away.
+void UpdateScrollBars(TForm& form);
+// Carries out a scroll bar request (SB_LINEUP, SB_THUMBTRACK, ...) on SB_HORZ or SB_VERT.
+void Scroll(TForm& form, int bar, int request);
+
+// --- keyboard.win32.cpp
+// The first control in tab order that can take the focus, or null.
+HWND FirstInTabOrder(const TForm& form);
+// Handles the keys a form answers itself before the message is translated;
+// true when `message` was one of them.
+bool HandleFormKey(const MSG& message);
+
+// --- application.win32.cpp
+// True while the application's message loop runs: only then does closing the
+// main form end it.
+bool MessageLoopRunning();
+
+// The screen's device context, for one scope.
+class ScreenDC {
+public:
+    ScreenDC() : dc_(::GetDC(nullptr)) {}
+    ~ScreenDC() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(nullptr, dc_);
+    }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// An object selected into a device context for one scope; the one it replaced
+// comes back after.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (previous_ != nullptr && previous_ != HGDI_ERROR)
+            ::SelectObject(dc_, previous_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+} // namespace win32
+} // namespace ui
