@@ -1,6 +1,7 @@
 // Win32 backend of the form layer: the ANSI API throughout, one window procedure
 // for every form, the system's BUTTON and EDIT classes for the controls.
 #include "ui/forms.h"
+#include "ui/win32/application.win32.h"
 
 #include <windows.h>
 
@@ -30,8 +31,6 @@ struct TForm::Native {
             ::DeleteObject(font);
     }
 };
-
-struct TApplication::Native {};
 
 namespace {
 
@@ -269,6 +268,15 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 ::SetFocus(target);
         }
         return 0;
+    case WM_SYSCOMMAND:
+        // The taskbar button belongs to the application's window: minimising
+        // the main form minimises the application, which hides the form.
+        if ((wparam & 0xFFF0) == SC_MINIMIZE && Application != nullptr &&
+            Application->MainForm() == form && Application->Handle() != nullptr) {
+            ::SendMessageA(static_cast<HWND>(Application->Handle()), message, wparam, lparam);
+            return 0;
+        }
+        break;
     case WM_SIZE:
         if (wparam != SIZE_MINIMIZED)
             UpdateScrollBars(*form);
@@ -501,13 +509,15 @@ void TForm::NativeCreateWindow(const FormObject& description) {
         throw std::runtime_error("cannot create the font of " + description.name);
 
     // Created hidden at a place the system picks; the stored Left and Top are
-    // not used, the outer size is never scaled.
+    // not used, the outer size is never scaled. Owned by the application's
+    // window, the form gets no taskbar button of its own.
+    HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
     const std::string caption = description.String("Caption").value_or("");
     HWND hwnd = ::CreateWindowExA(
         WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, description.class_name.c_str(), caption.c_str(),
         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
         static_cast<int>(description.IntegerOr("Width", 0)),
-        static_cast<int>(description.IntegerOr("Height", 0)), nullptr, nullptr, instance, this);
+        static_cast<int>(description.IntegerOr("Height", 0)), owner, nullptr, instance, this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + description.name + ", error " +
                                  std::to_string(::GetLastError()));
@@ -606,6 +616,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     // report 96 and stretch the window's pixels instead.
     ::SetProcessDPIAware();
     title_ = detail::ProgramTitle(detail::ExecutablePath());
+    native_->CreateWindowFor(title_);
 }
 
 TApplication::~TApplication() {
@@ -617,18 +628,7 @@ void TApplication::Run() {
     TForm* main = MainForm();
     if (main == nullptr)
         return;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    ::GetStartupInfoA(&startup);
-    const WORD show =
-        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    HWND hwnd = static_cast<HWND>(main->Handle());
-    // Only maximised and minimised-inactive carry over; every other show
-    // command, plain minimised included, opens the window normally.
-    if (show == SW_SHOWMAXIMIZED || show == SW_SHOWMINNOACTIVE)
-        ::ShowWindow(hwnd, show);
-    else
-        main->Show();
+    native_->ShowMainForm(*main);
 
     loop_running = true;
     MSG message;
