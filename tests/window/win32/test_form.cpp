@@ -290,18 +290,34 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"ShownAgain", [](HWND application) { ::ShowWindow(application, SW_RESTORE); }}),
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return info.param.name; });
 
-TEST_F(Form, ActivatingTheApplicationWindowActivatesTheForm) {
+// Alt+Tab or a click on the taskbar button activates the application's window;
+// the user works in the form, or in the modal box the form waits for.
+TEST_F(Form, ActivatingTheApplicationWindowActivatesTheFormOrItsModalBox) {
+    HWND application = Hwnd(application_->Handle());
     HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
                                    nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
-    ::SetActiveWindow(other);
-    application_->ProcessMessages();
-    ASSERT_EQ(::GetActiveWindow(), other);
-
-    ::SetActiveWindow(Hwnd(application_->Handle()));
-    application_->ProcessMessages();
+    const auto away_and_back = [&] {
+        ::SetActiveWindow(other);
+        application_->ProcessMessages();
+        ASSERT_EQ(::GetActiveWindow(), other);
+        ::SetActiveWindow(application);
+        application_->ProcessMessages();
+    };
+    away_and_back();
     EXPECT_EQ(::GetActiveWindow(), Window());
     EXPECT_EQ(::GetFocus(), Button());
+
+    HWND box = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, Window(),
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    ::EnableWindow(Window(), FALSE);
+    ::SetActiveWindow(box);
+    away_and_back();
+    EXPECT_EQ(::GetActiveWindow(), box);
+
+    ::EnableWindow(Window(), TRUE);
+    ::DestroyWindow(box);
     ::DestroyWindow(other);
 }
 
