@@ -3,6 +3,8 @@
 // what the form does when the application is minimised and restored.
 #include "ui/win32/application.win32.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -36,6 +38,40 @@ void HideMainForm(TApplication::Native& native) {
     }
 }
 
+BOOL CALLBACK FindEnabledPopup(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<std::pair<HWND, HWND>*>(data); // owner, found
+    if (::GetWindow(hwnd, GW_OWNER) != search->first || !::IsWindowVisible(hwnd) ||
+        !::IsWindowEnabled(hwnd))
+        return TRUE;
+    search->second = hwnd;
+    return FALSE;
+}
+
+// The window the user works in: the form, or the box the form waits for.
+// The system forgets the last active popup once it has been hidden, so a box
+// brought back with the form is found among the form's popups.
+HWND WorkingWindow(HWND form) {
+    HWND last = ::GetLastActivePopup(form);
+    if (last != form && ::IsWindowVisible(last) && ::IsWindowEnabled(last))
+        return last;
+    if (::IsWindowEnabled(form))
+        return form;
+    std::pair<HWND, HWND> search{form, nullptr};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(form, nullptr), FindEnabledPopup,
+                        reinterpret_cast<LPARAM>(&search));
+    return search.second != nullptr ? search.second : form;
+}
+
+// The user activates the taskbar button's window (a click on it, Alt+Tab) but
+// works in the form or its box.
+bool PassActivationOn(const TApplication::Native& native) {
+    HWND form = MainFormWindow();
+    if (form == nullptr || native.form_hidden || !::IsWindowVisible(form))
+        return false;
+    ::SetActiveWindow(WorkingWindow(form));
+    return true;
+}
+
 void BringMainFormBack(TApplication::Native& native) {
     if (!native.form_hidden)
         return;
@@ -43,20 +79,8 @@ void BringMainFormBack(TApplication::Native& native) {
     if (TForm* main = MainForm(); main != nullptr && main->Handle() != nullptr) {
         main->Show(); // activates it, and the form gives the focus to its control
         ::ShowOwnedPopups(static_cast<HWND>(main->Handle()), TRUE);
+        PassActivationOn(native); // to the modal box, if the form waits for one
     }
-}
-
-// The user activates the taskbar button's window (a click on it, Alt+Tab) but
-// works in the form, or in the box the form is waiting for.
-bool PassActivationOn(const TApplication::Native& native) {
-    HWND form = MainFormWindow();
-    if (form == nullptr || native.form_hidden || !::IsWindowVisible(form))
-        return false;
-    HWND target = ::GetLastActivePopup(form);
-    if (!::IsWindowVisible(target) || !::IsWindowEnabled(target))
-        target = form;
-    ::SetActiveWindow(target);
-    return true;
 }
 
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

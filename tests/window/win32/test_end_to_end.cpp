@@ -155,6 +155,19 @@ std::string TextOf(HWND hwnd) {
     return text;
 }
 
+// The program's window thread has activated `window` and focused `control`.
+void ExpectActiveWithFocusOn(HWND window, HWND control) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    WaitUntil([&] {
+        return ::GetGUIThreadInfo(thread, &gui) && gui.hwndActive == window &&
+               gui.hwndFocus == control;
+    });
+    EXPECT_EQ(gui.hwndActive, window);
+    EXPECT_EQ(gui.hwndFocus, control);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void TearDown() override { varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr); }
@@ -217,24 +230,21 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     EXPECT_NE(texts.find("|netstat -a -n|"), std::string::npos) << texts;
     EXPECT_EQ(TextOf(memo), "") << "cleared before the run, and nothing shown";
 
+    // Minimised from the taskbar while the box is up, the application brings
+    // the box back with the form, and the box keeps the activation.
+    HWND application = program.Find("Varnolt");
+    ASSERT_NE(application, nullptr);
+    ::PostMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(application) && !::IsWindowVisible(box); }));
+    ::PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) && ::IsWindowVisible(box); }));
+    ExpectActiveWithFocusOn(box, ::FindWindowExA(box, nullptr, "Button", nullptr));
+
     ::PostMessageA(box, WM_COMMAND, IDOK, 0);
     for (DWORD waited = 0; ::IsWindow(box) && waited < kHangLimitMs; waited += 20)
         ::Sleep(20);
     EXPECT_FALSE(::IsWindow(box));
     EXPECT_EQ(program.CloseAndWait(window), 0u);
-}
-
-// The program's window thread has activated `form` and focused `control`.
-void ExpectActiveWithFocusOn(HWND form, HWND control) {
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    const DWORD thread = ::GetWindowThreadProcessId(form, nullptr);
-    WaitUntil([&] {
-        return ::GetGUIThreadInfo(thread, &gui) && gui.hwndActive == form &&
-               gui.hwndFocus == control;
-    });
-    EXPECT_EQ(gui.hwndActive, form);
-    EXPECT_EQ(gui.hwndFocus, control);
 }
 
 struct NameCase {

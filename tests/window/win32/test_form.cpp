@@ -244,6 +244,7 @@ TEST_F(Form, ApplicationWindowHasTheOneTaskbarButtonAndOwnsTheForm) {
 struct RestoreCase {
     const char* name;
     std::function<void(HWND application)> restore;
+    bool modal; // the form waits for its popup, as for a message box
     friend std::ostream& operator<<(std::ostream& os, const RestoreCase& c) { return os << c.name; }
 };
 
@@ -258,9 +259,15 @@ TEST_P(MinimiseAndRestore, TheFormHidesAndComesBackWithItsFocus) {
                                    nullptr, nullptr, nullptr);
     ASSERT_NE(popup, nullptr);
     ::SetActiveWindow(Window());
+    if (GetParam().modal) {
+        ::EnableWindow(Window(), FALSE);
+        ::SetActiveWindow(popup);
+    }
     application_->ProcessMessages();
 
-    ::SendMessageA(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    // The taskbar button's command reaches the application's window whatever
+    // the form's state; the form's own minimise box does the same.
+    ::SendMessageA(GetParam().modal ? application : Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     application_->ProcessMessages();
     EXPECT_TRUE(::IsIconic(application));
     EXPECT_FALSE(::IsWindowVisible(Window()));
@@ -274,20 +281,29 @@ TEST_P(MinimiseAndRestore, TheFormHidesAndComesBackWithItsFocus) {
     EXPECT_TRUE(::IsWindowVisible(Window()));
     EXPECT_FALSE(::IsIconic(Window()));
     EXPECT_TRUE(::IsWindowVisible(popup));
-    EXPECT_EQ(::GetActiveWindow(), Window());
-    EXPECT_EQ(::GetFocus(), Memo());
+    if (GetParam().modal) {
+        EXPECT_EQ(::GetActiveWindow(), popup);
+        ::EnableWindow(Window(), TRUE);
+    } else {
+        EXPECT_EQ(::GetActiveWindow(), Window());
+        EXPECT_EQ(::GetFocus(), Memo());
+    }
     ::DestroyWindow(popup);
+}
+
+void RestoreFromTheTaskbar(HWND application) {
+    // What a click on the minimised taskbar button sends.
+    ::SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MinimiseAndRestore,
-    ::testing::Values(
-        // A click on the minimised taskbar button.
-        RestoreCase{
-            "FromTheTaskbar",
-            [](HWND application) { ::SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0); }},
-        // Alt+Tab and other programs restore the window directly.
-        RestoreCase{"ShownAgain", [](HWND application) { ::ShowWindow(application, SW_RESTORE); }}),
+    ::testing::Values(RestoreCase{"FromTheTaskbar", RestoreFromTheTaskbar, false},
+                      // Alt+Tab and other programs restore the window directly.
+                      RestoreCase{"ShownAgain",
+                                  [](HWND application) { ::ShowWindow(application, SW_RESTORE); },
+                                  false},
+                      RestoreCase{"FromTheTaskbarOverAModalBox", RestoreFromTheTaskbar, true}),
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return info.param.name; });
 
 // Alt+Tab or a click on the taskbar button activates the application's window;
