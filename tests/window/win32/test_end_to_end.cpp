@@ -235,7 +235,14 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     HWND application = program.Find("Varnolt");
     ASSERT_NE(application, nullptr);
     ::PostMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(application) && !::IsWindowVisible(box); }));
+    // A dialog's loop shows its box when it first finds its queue empty: a
+    // minimise quicker than that (no user's is) sees the box come back, and
+    // is repeated.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (::IsIconic(application) && ::IsWindowVisible(box))
+            ::PostMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return ::IsIconic(application) && !::IsWindowVisible(box);
+    }));
     ::PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) && ::IsWindowVisible(box); }));
     ExpectActiveWithFocusOn(box, ::FindWindowExA(box, nullptr, "Button", nullptr));
