@@ -114,7 +114,11 @@ BOOL CALLBACK MatchShown(HWND hwnd, LPARAM data) {
     auto* search = reinterpret_cast<FindShown*>(data);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != search->process_id || !::IsWindowVisible(hwnd))
+    RECT rect{};
+    // Varnolt's application window is visible from the start but takes no
+    // room; the window the user sees is the form.
+    if (owner != search->process_id || !::IsWindowVisible(hwnd) || !::GetWindowRect(hwnd, &rect) ||
+        ::IsRectEmpty(&rect))
         return TRUE;
     search->found = hwnd;
     return FALSE;

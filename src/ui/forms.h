@@ -274,6 +274,9 @@ public:
 
     // The executable's file name without its extension.
     const std::string& Title() const { return title_; }
+    // The application's own window, which carries the taskbar button and owns
+    // the forms; null where the platform has none (Qt).
+    NativeHandle Handle() const;
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
     // Runs an event handler; an exception that escapes it is shown in an error

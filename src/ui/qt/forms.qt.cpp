@@ -402,6 +402,10 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
+NativeHandle TApplication::Handle() const {
+    return nullptr; // the desktop groups the windows by the desktop file name instead
+}
+
 void TApplication::Run() {
     if (TForm* main = MainForm())
         main->Show();

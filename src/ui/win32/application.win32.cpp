@@ -1,7 +1,14 @@
-// The application object on Windows: its title, the message loop that shows the
-// main form and hands each message to the form's keyboard first, and the
-// system's message box.
+// The application on Windows: its own window, which carries the program's one
+// taskbar button (so the button reads the title rather than the form's caption)
+// and decides what the form does when the application is minimised and
+// restored; the message loop, which hands each message to the form's keyboard
+// first; and the system's message box.
+#include "ui/win32/application.win32.h"
 #include "ui/win32/forms.win32.h"
+
+#include "varnolt_res.h"
+
+#include <utility>
 
 namespace ui {
 namespace win32 {
@@ -27,11 +34,196 @@ bool MessageLoopRunning() {
 
 } // namespace win32
 
-struct TApplication::Native {};
+namespace {
+
+constexpr char kWindowClass[] = "TApplication";
+
+// Zero size and outside every screen: nothing of it is ever drawn, and Wine
+// maps no X window for it either.
+constexpr int kOffScreen = 32000;
+
+TApplication::Native* NativeOf(HWND hwnd) {
+    return reinterpret_cast<TApplication::Native*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+TForm* MainForm() {
+    return Application != nullptr ? Application->MainForm() : nullptr;
+}
+
+HWND MainFormWindow() {
+    TForm* main = MainForm();
+    return main != nullptr ? static_cast<HWND>(main->Handle()) : nullptr;
+}
+
+// Popups the form owns (a message box over it) go and come back with it; the
+// system hides a minimised window's owned popups, not those of what it owns.
+void HideMainForm(TApplication::Native& native) {
+    native.form_hidden = true;
+    if (HWND form = MainFormWindow()) {
+        ::ShowOwnedPopups(form, FALSE);
+        ::ShowWindow(form, SW_HIDE);
+    }
+}
+
+BOOL CALLBACK FindEnabledPopup(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<std::pair<HWND, HWND>*>(data); // owner, found
+    if (::GetWindow(hwnd, GW_OWNER) != search->first || !::IsWindowVisible(hwnd) ||
+        !::IsWindowEnabled(hwnd))
+        return TRUE;
+    search->second = hwnd;
+    return FALSE;
+}
+
+// The window the user works in: the form, or the box the form waits for.
+// The system forgets the last active popup once it has been hidden, so a box
+// brought back with the form is found among the form's popups.
+HWND WorkingWindow(HWND form) {
+    HWND last = ::GetLastActivePopup(form);
+    if (last != form && ::IsWindowVisible(last) && ::IsWindowEnabled(last))
+        return last;
+    if (::IsWindowEnabled(form))
+        return form;
+    std::pair<HWND, HWND> search{form, nullptr};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(form, nullptr), FindEnabledPopup,
+                        reinterpret_cast<LPARAM>(&search));
+    return search.second != nullptr ? search.second : form;
+}
+
+// The user activates the taskbar button's window (a click on it, Alt+Tab) but
+// works in the form or its box.
+bool PassActivationOn(const TApplication::Native& native) {
+    HWND form = MainFormWindow();
+    if (form == nullptr || native.form_hidden || !::IsWindowVisible(form))
+        return false;
+    ::SetActiveWindow(WorkingWindow(form));
+    return true;
+}
+
+void BringMainFormBack(TApplication::Native& native) {
+    if (!native.form_hidden)
+        return;
+    native.form_hidden = false;
+    if (TForm* main = MainForm(); main != nullptr && main->Handle() != nullptr) {
+        main->Show(); // activates it, and the form gives the focus to its control
+        ::ShowOwnedPopups(static_cast<HWND>(main->Handle()), TRUE);
+        PassActivationOn(native); // to the modal box, if the form waits for one
+    }
+}
+
+LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* native = static_cast<TApplication::Native*>(
+            reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+        native->hwnd = hwnd;
+    }
+    TApplication::Native* native = NativeOf(hwnd);
+    if (native == nullptr)
+        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+
+    switch (message) {
+    case WM_SYSCOMMAND:
+        // Hidden before the minimise, so the system does not hand the form
+        // the activation on the way.
+        if ((wparam & 0xFFF0) == SC_MINIMIZE)
+            HideMainForm(*native);
+        break;
+    case WM_SIZE:
+        // Whoever minimises or restores the application, the form follows.
+        if (wparam == SIZE_MINIMIZED)
+            HideMainForm(*native);
+        else
+            BringMainFormBack(*native);
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && PassActivationOn(*native))
+            return 0;
+        break;
+    case WM_CLOSE:
+        // Close from the taskbar button's menu: the form decides, as its close box would.
+        if (TForm* main = MainForm(); main != nullptr && main->Handle() != nullptr) {
+            main->Close();
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        native->hwnd = nullptr;
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+} // namespace
+
+TApplication::Native::~Native() {
+    if (hwnd != nullptr)
+        ::DestroyWindow(hwnd);
+}
+
+void TApplication::Native::CreateWindowFor(const std::string& title) {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = ApplicationProc;
+    window_class.hInstance = instance;
+    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    window_class.hIconSm = static_cast<HICON>(
+        ::LoadImageA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON), IMAGE_ICON,
+                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.lpszClassName = kWindowClass;
+    if (!::RegisterClassExA(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return; // without it the form stands alone, with a taskbar button of its own
+
+    // A system menu, or the taskbar button shows no icon; a minimise box, or
+    // the taskbar cannot minimise it.
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) - kOffScreen;
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) - kOffScreen;
+    ::CreateWindowExA(0, kWindowClass, title.c_str(),
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, left,
+                      top, 0, 0, nullptr, nullptr, instance, this);
+    if (hwnd == nullptr)
+        return;
+    // The window's own icons too: other programs (a task switcher) ask the
+    // window, and cannot read another process's class.
+    ::SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
+    ::SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
+    // SetWindowPos rather than ShowWindow: the process's first ShowWindow may
+    // be replaced by the show command it was started with, a hidden one included.
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void TApplication::Native::ShowMainForm(TForm& main) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoA(&startup);
+    const WORD show =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+    HWND form = static_cast<HWND>(main.Handle());
+    // Only maximised and minimised-inactive carry over; every other show
+    // command, plain minimised included, opens the form normally.
+    if (show == SW_SHOWMINNOACTIVE && hwnd != nullptr) {
+        form_hidden = true; // shown when the application is restored
+        ::ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+    } else if (show == SW_SHOWMAXIMIZED || show == SW_SHOWMINNOACTIVE) {
+        ::ShowWindow(form, show);
+    } else {
+        main.Show();
+    }
+}
+
+NativeHandle TApplication::Handle() const {
+    return native_->hwnd;
+}
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
     Application = this;
     title_ = detail::ProgramTitle(detail::ExecutablePath());
+    native_->CreateWindowFor(title_);
 }
 
 TApplication::~TApplication() {
@@ -43,18 +235,7 @@ void TApplication::Run() {
     TForm* main = MainForm();
     if (main == nullptr)
         return;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    ::GetStartupInfoA(&startup);
-    const WORD show =
-        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    HWND hwnd = static_cast<HWND>(main->Handle());
-    // Only maximised and minimised-inactive carry over; every other show
-    // command, plain minimised included, opens the window normally.
-    if (show == SW_SHOWMAXIMIZED || show == SW_SHOWMINNOACTIVE)
-        ::ShowWindow(hwnd, show);
-    else
-        main->Show();
+    native_->ShowMainForm(*main);
 
     win32::loop_running = true;
     MSG message;

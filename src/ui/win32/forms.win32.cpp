@@ -76,6 +76,15 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 ::SetFocus(target);
         }
         return 0;
+    case WM_SYSCOMMAND:
+        // The taskbar button belongs to the application's window: minimising
+        // the main form minimises the application, which hides the form.
+        if ((wparam & 0xFFF0) == SC_MINIMIZE && Application != nullptr &&
+            Application->MainForm() == form && Application->Handle() != nullptr) {
+            ::SendMessageA(static_cast<HWND>(Application->Handle()), message, wparam, lparam);
+            return 0;
+        }
+        break;
     case WM_SIZE:
         if (wparam != SIZE_MINIMIZED)
             UpdateScrollBars(*form);
@@ -274,10 +283,12 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
         throw std::runtime_error("cannot create the font of " + args.name);
 
     // Created hidden at a place the system picks; the stored Left and Top are
-    // not used, the outer size is never scaled.
+    // not used, the outer size is never scaled. Owned by the application's
+    // window, the form gets no taskbar button of its own.
+    HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
     HWND hwnd = ::CreateWindowExA(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, args.class_name.c_str(),
                                   args.caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, args.width, args.height, nullptr,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, args.width, args.height, owner,
                                   nullptr, instance, this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + args.name + ", error " +

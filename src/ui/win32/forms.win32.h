@@ -4,7 +4,8 @@
 //   forms.win32.cpp        the form and its controls, the form's window procedure
 //   autoscroll.win32.cpp   the form's own scroll bars
 //   keyboard.win32.cpp     Tab, Shift+Tab, Enter and Ctrl+A
-//   application.win32.cpp  the application, its message loop, message boxes
+//   application.win32.cpp  the application, its own window (application.win32.h),
+//                          its message loop, message boxes
 #pragma once
 
 #include "ui/forms.h"

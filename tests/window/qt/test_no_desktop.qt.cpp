@@ -1,5 +1,6 @@
 // The Linux program started where no window can be shown: one sentence on
 // standard error and exit status 1, never Qt's abort.
+#include "support/cases.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,14 @@
 
 namespace {
 
+using varnolt_test::operator<<;
+
 struct NoDesktopCase {
     const char* name;
     const char* platform; // QT_QPA_PLATFORM, null for unset
     const char* display;
     const char* wayland;
     const char* reason;
-    friend std::ostream& operator<<(std::ostream& os, const NoDesktopCase& c) {
-        return os << c.name;
-    }
 };
 
 class NoDesktop : public ::testing::TestWithParam<NoDesktopCase> {
@@ -67,6 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         NoDesktopCase{"UnknownPlatform", "no-such-platform", nullptr, nullptr,
                       "the Qt platform \"no-such-platform\" (QT_QPA_PLATFORM) cannot be started"}),
-    [](const ::testing::TestParamInfo<NoDesktopCase>& info) { return info.param.name; });
+    varnolt_test::CaseName());
 
 } // namespace

@@ -403,6 +403,13 @@ TEST_F(Window, ApplicationIsNamedAfterTheExecutableAndHearsNoArguments) {
     EXPECT_THROW(ui::LoadFormDescription("TNoSuchForm"), std::runtime_error);
 }
 
+// Docks and task lists take the program's name and icon from the desktop
+// entry its windows belong to (varnolt.desktop, as installed); the window's
+// title stays the form's caption.
+TEST_F(Window, BelongsToTheInstalledDesktopEntry) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("varnolt"));
+}
+
 TEST_F(Window, RunShowsTheMainFormAndEndsWhenItIsClosed) {
     frmVarnolt->Close();
     ASSERT_FALSE(window()->isVisible());

@@ -2,6 +2,7 @@
 // stand-in netstat, started by another program with a show command, driven
 // with window messages from outside, closed.
 #include "support/cases.h"
+#include "support/taskbar.win32.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,47 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using varnolt_test::operator<<;
 
+using varnolt_test::CaptionOf;
 using varnolt_test::Hex;
+using varnolt_test::TaskbarWindows;
 using varnolt_test::WindowsPath;
 
 constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
+constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
 constexpr DWORD kHangLimitMs = 60000; // only a hung program gets near this
 
-// A fresh folder holding Varnolt.exe and the stand-in netstat.exe, so the
-// program finds the stand-in in its own folder.
+// Polls until `condition` holds; false when it never does within the hang limit.
+template <class Condition> bool WaitUntil(Condition condition) {
+    for (DWORD waited = 0; waited < kHangLimitMs; waited += 20) {
+        if (condition())
+            return true;
+        ::Sleep(20);
+    }
+    return condition();
+}
+
+// A fresh folder holding Varnolt.exe, under `program` as its file name, and
+// the stand-in netstat.exe, so the program finds the stand-in in its own folder.
 class ProgramFolder {
 public:
-    ProgramFolder() {
+    explicit ProgramFolder(std::string program = "Varnolt.exe") : program_(std::move(program)) {
         char temp[MAX_PATH + 1] = {};
         ::GetTempPathA(MAX_PATH, temp);
         path_ = std::string(temp) + "varnolt-e2e-" + std::to_string(::GetCurrentProcessId());
         if (!::CreateDirectoryA(path_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
             throw std::runtime_error("cannot create " + path_);
-        Copy(WindowsPath(VARNOLT_EXE), "Varnolt.exe");
+        Copy(WindowsPath(VARNOLT_EXE), program_.c_str());
         Copy(varnolt_test::TestBinDir() + "\\netstat.exe", "netstat.exe");
     }
     ~ProgramFolder() {
-        ::DeleteFileA((path_ + "\\Varnolt.exe").c_str());
+        ::DeleteFileA((path_ + "\\" + program_).c_str());
         ::DeleteFileA((path_ + "\\netstat.exe").c_str());
         ::RemoveDirectoryA(path_.c_str());
     }
@@ -44,6 +60,7 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     const std::string& path() const { return path_; }
+    std::string program_path() const { return path_ + "\\" + program_; }
 
     // Puts a file that is no program where the stand-in was.
     void BreakStandin() {
@@ -60,30 +77,15 @@ private:
         if (!::CopyFileA(from.c_str(), (path_ + "\\" + name).c_str(), FALSE))
             throw std::runtime_error("cannot copy " + from);
     }
+    std::string program_;
     std::string path_;
 };
-
-struct FindWindowOf {
-    DWORD process_id;
-    HWND except = nullptr;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM data) {
-    auto* search = reinterpret_cast<FindWindowOf*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != search->process_id || hwnd == search->except || !::IsWindowVisible(hwnd))
-        return TRUE;
-    search->found = hwnd;
-    return FALSE;
-}
 
 // One run of Varnolt.exe; ended by force if a test leaves it running.
 class Program {
 public:
     Program(const ProgramFolder& folder, const std::string& arguments, bool use_show, WORD show) {
-        std::string command = "\"" + folder.path() + "\\Varnolt.exe\"" + arguments;
+        std::string command = "\"" + folder.program_path() + "\"" + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         if (use_show) {
@@ -103,16 +105,26 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // A visible top-level window of the program other than `except`.
-    HWND Window(HWND except = nullptr) const {
-        ::WaitForInputIdle(process_.hProcess, kHangLimitMs);
-        FindWindowOf search{process_.dwProcessId, except};
-        for (DWORD waited = 0; search.found == nullptr && waited < kHangLimitMs; waited += 20) {
-            ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-            if (search.found == nullptr)
-                ::Sleep(20);
+    DWORD Id() const { return process_.dwProcessId; }
+
+    // The program's top-level window with this caption, visible or not.
+    HWND Find(const std::string& caption) const {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+            if (CaptionOf(hwnd) == caption)
+                return hwnd;
         }
-        return search.found;
+        return nullptr;
+    }
+
+    // The same, once the program waits for input and the window is visible.
+    HWND Window(const std::string& caption) const {
+        ::WaitForInputIdle(process_.hProcess, kHangLimitMs);
+        HWND found = nullptr;
+        WaitUntil([&] {
+            found = Find(caption);
+            return found != nullptr && ::IsWindowVisible(found);
+        });
+        return found != nullptr && ::IsWindowVisible(found) ? found : nullptr;
     }
 
     DWORD CloseAndWait(HWND window) const {
@@ -137,6 +149,19 @@ std::string TextOf(HWND hwnd) {
     return text;
 }
 
+// The program's window thread has activated `window` and focused `control`.
+void ExpectActiveWithFocusOn(HWND window, HWND control) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    WaitUntil([&] {
+        return ::GetGUIThreadInfo(thread, &gui) && gui.hwndActive == window &&
+               gui.hwndFocus == control;
+    });
+    EXPECT_EQ(gui.hwndActive, window);
+    EXPECT_EQ(gui.hwndFocus, control);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void TearDown() override { varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr); }
@@ -156,11 +181,8 @@ TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
                          ("--out " + Hex(output) + " --err " + Hex("not shown\r\n")).c_str());
     // Arguments are ignored.
     Program program(folder_, " --any /thing", false, 0);
-    HWND window = program.Window();
+    HWND window = program.Window(kCaption);
     ASSERT_NE(window, nullptr);
-    char caption[64] = {};
-    ::GetWindowTextA(window, caption, sizeof caption);
-    EXPECT_STREQ(caption, kCaption);
 
     HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
     HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
@@ -186,7 +208,7 @@ BOOL CALLBACK CollectText(HWND hwnd, LPARAM data) {
 TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     folder_.BreakStandin();
     Program program(folder_, "", false, 0);
-    HWND window = program.Window();
+    HWND window = program.Window(kCaption);
     ASSERT_NE(window, nullptr);
     HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
     HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
@@ -194,16 +216,30 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
 
     // Posted: the press does not return before the modal box is closed.
     ::PostMessageA(button, BM_CLICK, 0, 0);
-    HWND box = program.Window(window);
+    HWND box = program.Window(kCannotStart);
     ASSERT_NE(box, nullptr);
-    char caption[64] = {};
-    ::GetWindowTextA(box, caption, sizeof caption);
-    EXPECT_STREQ(caption, "Programm l\xE4\xDFt sich nicht starten: ");
     EXPECT_EQ(::GetWindow(box, GW_OWNER), window) << "owned by the focused button's window";
     std::string texts;
     ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
     EXPECT_NE(texts.find("|netstat -a -n|"), std::string::npos) << texts;
     EXPECT_EQ(TextOf(memo), "") << "cleared before the run, and nothing shown";
+
+    // Minimised from the taskbar while the box is up, the application brings
+    // the box back with the form, and the box keeps the activation.
+    HWND application = program.Find("Varnolt");
+    ASSERT_NE(application, nullptr);
+    ::PostMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    // A dialog's loop shows its box when it first finds its queue empty: a
+    // minimise quicker than that (no user's is) sees the box come back, and
+    // is repeated.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (::IsIconic(application) && ::IsWindowVisible(box))
+            ::PostMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return ::IsIconic(application) && !::IsWindowVisible(box);
+    }));
+    ::PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) && ::IsWindowVisible(box); }));
+    ExpectActiveWithFocusOn(box, ::FindWindowExA(box, nullptr, "Button", nullptr));
 
     ::PostMessageA(box, WM_COMMAND, IDOK, 0);
     for (DWORD waited = 0; ::IsWindow(box) && waited < kHangLimitMs; waited += 20)
@@ -211,6 +247,60 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     EXPECT_FALSE(::IsWindow(box));
     EXPECT_EQ(program.CloseAndWait(window), 0u);
 }
+
+struct NameCase {
+    const char* name;
+    const char* file;
+    const char* title;
+};
+
+class Taskbar : public ::testing::TestWithParam<NameCase> {
+protected:
+    ProgramFolder folder_{GetParam().file};
+};
+
+// Windows' rule for taskbar buttons and Alt+Tab entries, applied to every
+// window of the program: the application's window is the one entry, whatever
+// the form does.
+TEST_P(Taskbar, OneButtonTitledAfterTheProgramThroughMinimiseAndRestore) {
+    Program program(folder_, "", false, 0);
+    HWND form = program.Window(kCaption);
+    ASSERT_NE(form, nullptr);
+    const std::vector<HWND> buttons = TaskbarWindows(program.Id());
+    ASSERT_EQ(buttons.size(), 1u);
+    HWND application = buttons[0];
+    EXPECT_EQ(CaptionOf(application), GetParam().title);
+    EXPECT_EQ(::GetWindow(form, GW_OWNER), application);
+    // The icon is checked in process: Wine passes neither WM_GETICON nor the
+    // class's icon to another process.
+    RECT rect{};
+    ::GetWindowRect(application, &rect);
+    EXPECT_TRUE(::IsRectEmpty(&rect)) << "takes no room on screen";
+    HWND button = ::FindWindowExA(form, nullptr, "Button", "Show IT");
+    ExpectActiveWithFocusOn(form, button);
+
+    ::PostMessageA(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(application) && !::IsWindowVisible(form); }))
+        << "minimising the form minimises the application and hides the form";
+    EXPECT_EQ(TaskbarWindows(program.Id()), buttons);
+
+    // What a click on the minimised taskbar button sends.
+    ::PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(application) && ::IsWindowVisible(form); }));
+    EXPECT_FALSE(::IsIconic(form));
+    ExpectActiveWithFocusOn(form, button);
+    EXPECT_EQ(TaskbarWindows(program.Id()), buttons);
+
+    EXPECT_EQ(program.CloseAndWait(form), 0u);
+    EXPECT_FALSE(::IsWindow(application));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Taskbar,
+                         ::testing::Values(NameCase{"Varnolt", "Varnolt.exe", "Varnolt"},
+                                           // Only the last extension goes.
+                                           NameCase{"RenamedCopy", "Netz.Monitor.exe",
+                                                    "Netz.Monitor"}),
+                         varnolt_test::CaseName());
 
 struct ShowCase {
     const char* name;
@@ -222,14 +312,28 @@ struct ShowCase {
 
 class ShowCommand : public EndToEnd, public ::testing::WithParamInterface<ShowCase> {};
 
+// Minimised means the application: its one taskbar button minimised, the
+// form hidden until the application is restored.
 TEST_P(ShowCommand, DecidesHowTheWindowOpens) {
     const ShowCase& c = GetParam();
     Program program(folder_, "", c.use_show, c.show);
-    HWND window = program.Window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(::IsZoomed(window) != FALSE, c.maximised);
-    EXPECT_EQ(::IsIconic(window) != FALSE, c.minimised);
-    EXPECT_EQ(program.CloseAndWait(window), 0u);
+    HWND application = program.Window("Varnolt");
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(TaskbarWindows(program.Id()), std::vector<HWND>{application});
+    HWND form = program.Find(kCaption);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(::IsIconic(application) != FALSE, c.minimised);
+    EXPECT_EQ(::IsWindowVisible(form) != FALSE, !c.minimised);
+    EXPECT_FALSE(::IsIconic(form));
+    EXPECT_EQ(::IsZoomed(form) != FALSE, c.maximised);
+    if (c.minimised) {
+        ::PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(form) != FALSE; }));
+        EXPECT_FALSE(::IsIconic(application) || ::IsIconic(form) || ::IsZoomed(form));
+        ExpectActiveWithFocusOn(form, ::FindWindowExA(form, nullptr, "Button", "Show IT"));
+    }
+    // Close from the taskbar button's menu.
+    EXPECT_EQ(program.CloseAndWait(application), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

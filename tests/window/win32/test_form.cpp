@@ -5,6 +5,7 @@
 #include "frmProcess.h"
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/taskbar.win32.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,133 @@ TEST_F(Form, ApplicationTitleIsTheExecutableName) {
     EXPECT_EQ(application_->Title(), "window_win32_tests");
     EXPECT_EQ(application_->MainForm(), form_);
     EXPECT_EQ(ui::Application, application_.get());
+}
+
+// --- the application's window --------------------------------------------------------
+
+TEST_F(Form, ApplicationWindowHasTheOneTaskbarButtonAndOwnsTheForm) {
+    HWND application = Hwnd(application_->Handle());
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(varnolt_test::TaskbarWindows(::GetCurrentProcessId()),
+              std::vector<HWND>{application});
+    EXPECT_EQ(varnolt_test::CaptionOf(application), application_->Title());
+    EXPECT_EQ(::GetWindow(Window(), GW_OWNER), application);
+    RECT rect{};
+    ::GetWindowRect(application, &rect);
+    EXPECT_TRUE(::IsRectEmpty(&rect)) << "takes no room on screen";
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON");
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(application, GCLP_HICON)),
+              application_icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(application, WM_GETICON, ICON_BIG, 0)),
+              application_icon);
+    HICON small_icon = reinterpret_cast<HICON>(::GetClassLongPtrA(application, GCLP_HICONSM));
+    EXPECT_NE(small_icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(application, WM_GETICON, ICON_SMALL, 0)),
+              small_icon);
+}
+
+struct RestoreCase {
+    const char* name;
+    std::function<void(HWND application)> restore;
+    bool modal; // the form waits for its popup, as for a message box
+};
+
+class MinimiseAndRestore : public Form, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(MinimiseAndRestore, TheFormHidesAndComesBackWithItsFocus) {
+    HWND application = Hwnd(application_->Handle());
+    Key(Button(), WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(::GetFocus(), Memo());
+    // A popup of the form's own (a message box, say) goes and comes with it.
+    HWND popup = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, Window(),
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ::SetActiveWindow(Window());
+    if (GetParam().modal) {
+        ::EnableWindow(Window(), FALSE);
+        ::SetActiveWindow(popup);
+    }
+    application_->ProcessMessages();
+
+    // The taskbar button's command reaches the application's window whatever
+    // the form's state; the form's own minimise box does the same.
+    ::SendMessageA(GetParam().modal ? application : Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    application_->ProcessMessages();
+    EXPECT_TRUE(::IsIconic(application));
+    EXPECT_FALSE(::IsWindowVisible(Window()));
+    EXPECT_FALSE(::IsWindowVisible(popup));
+    EXPECT_EQ(varnolt_test::TaskbarWindows(::GetCurrentProcessId()),
+              std::vector<HWND>{application});
+
+    GetParam().restore(application);
+    application_->ProcessMessages();
+    EXPECT_FALSE(::IsIconic(application));
+    EXPECT_TRUE(::IsWindowVisible(Window()));
+    EXPECT_FALSE(::IsIconic(Window()));
+    EXPECT_TRUE(::IsWindowVisible(popup));
+    if (GetParam().modal) {
+        EXPECT_EQ(::GetActiveWindow(), popup);
+        ::EnableWindow(Window(), TRUE);
+    } else {
+        EXPECT_EQ(::GetActiveWindow(), Window());
+        EXPECT_EQ(::GetFocus(), Memo());
+    }
+    ::DestroyWindow(popup);
+}
+
+void RestoreFromTheTaskbar(HWND application) {
+    // What a click on the minimised taskbar button sends.
+    ::SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MinimiseAndRestore,
+    ::testing::Values(RestoreCase{"FromTheTaskbar", RestoreFromTheTaskbar, false},
+                      // Alt+Tab and other programs restore the window directly.
+                      RestoreCase{"ShownAgain",
+                                  [](HWND application) { ::ShowWindow(application, SW_RESTORE); },
+                                  false},
+                      RestoreCase{"FromTheTaskbarOverAModalBox", RestoreFromTheTaskbar, true}),
+    varnolt_test::CaseName());
+
+// Alt+Tab or a click on the taskbar button activates the application's window;
+// the user works in the form, or in the modal box the form waits for.
+TEST_F(Form, ActivatingTheApplicationWindowActivatesTheFormOrItsModalBox) {
+    HWND application = Hwnd(application_->Handle());
+    HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
+                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto away_and_back = [&] {
+        ::SetActiveWindow(other);
+        application_->ProcessMessages();
+        ASSERT_EQ(::GetActiveWindow(), other);
+        ::SetActiveWindow(application);
+        application_->ProcessMessages();
+    };
+    away_and_back();
+    EXPECT_EQ(::GetActiveWindow(), Window());
+    EXPECT_EQ(::GetFocus(), Button());
+
+    HWND box = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, Window(),
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    ::EnableWindow(Window(), FALSE);
+    ::SetActiveWindow(box);
+    away_and_back();
+    EXPECT_EQ(::GetActiveWindow(), box);
+
+    ::EnableWindow(Window(), TRUE);
+    ::DestroyWindow(box);
+    ::DestroyWindow(other);
+}
+
+TEST_F(Form, ClosingTheApplicationWindowClosesTheFormAndTheApplicationTakesItAlong) {
+    HWND application = Hwnd(application_->Handle());
+    ::SendMessageA(application, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(Window()));
+    EXPECT_TRUE(::IsWindow(application));
+    application_.reset();
+    EXPECT_FALSE(::IsWindow(application));
 }
 
 // --- keyboard and focus -------------------------------------------------------------

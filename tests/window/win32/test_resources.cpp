@@ -78,7 +78,7 @@ TEST(Manifest, AsInvokerOnWindows7To11WithCommonControls6AndNoDpiAwareness) {
                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(exe, nullptr);
     HRSRC resource = ::FindResourceA(exe, MAKEINTRESOURCEA(VARNOLT_MANIFEST_ID),
-                                        MAKEINTRESOURCEA(VARNOLT_MANIFEST_TYPE));
+                                     MAKEINTRESOURCEA(VARNOLT_MANIFEST_TYPE));
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(exe, resource) : nullptr;
     const char* bytes =
         loaded != nullptr ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
