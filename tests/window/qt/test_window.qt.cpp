@@ -8,18 +8,25 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -199,6 +206,11 @@ TEST_P(Press, ShowsWhatNetstatPrintedLineByLine) {
     frmVarnolt->cmdShowIT->Click();
 
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.shown);
+    // One block per line, each laid out as one line.
+    const int lines = static_cast<int>(std::count(c.shown.begin(), c.shown.end(), '\n'));
+    EXPECT_EQ(memo()->document()->blockCount(), lines + 1); // the last one, after the break, empty
+    for (QTextBlock block = memo()->document()->firstBlock(); block.isValid(); block = block.next())
+        EXPECT_LE(block.layout()->lineCount(), 1) << block.text().toStdString();
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(memo()->textCursor().atEnd());
     EXPECT_EQ(memo()->horizontalScrollBar()->maximum() > 0, c.wider_than_box);
@@ -221,6 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"Utf8Umlauts",
                   u8"Aktive Verbindungen\r\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\r\n"s, 0,
                   u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false},
+        // Socket paths in netstat's output are anyone's to name: characters Qt
+        // would take for a block or line break stay inside their line.
+        PressCase{"BreakLikeCharactersStayInTheirLine",
+                  u8"a\u2029TCP 6.6.6.6:1 b\u2028c\uFDD0d\uFDD1e\r\n"s, 0,
+                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false},
         PressCase{"ExitOneLeavesTheBoxEmptySilently", "a\r\nb\r\n", 1, "", false}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
@@ -371,7 +388,7 @@ public:
             seen_.push_back(
                 {box->windowTitle(), box->text(), box->icon(),
                  box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr,
-                 box->textFormat()});
+                 box->textFormat(), box->width()});
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(10);
@@ -382,6 +399,7 @@ public:
         QMessageBox::Icon icon;
         QWidget* owner;
         Qt::TextFormat format;
+        int width;
     };
     const std::vector<Seen>& seen() const { return seen_; }
 
@@ -403,8 +421,64 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.owner, window());
     EXPECT_EQ(box.format, Qt::PlainText);
+    // The reason is in the caption: the title bar must hold all of it, beside
+    // its icon and buttons.
+    const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    EXPECT_GE(box.width, title_font.horizontalAdvance(box.title) +
+                             3 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
     EXPECT_TRUE(window()->isVisible());
+}
+
+// --- In a child process ------------------------------------------------------------------
+
+// The tests that change the whole process (its locale, a cap on its address
+// space) run in a child of this executable, started by the test that needs them.
+class InChild : public Window {
+protected:
+    void SetUp() override {
+        if (!varnolt_test::InTestChild())
+            GTEST_SKIP() << "runs in a child process, started by another test";
+        Window::SetUp();
+    }
+    void TearDown() override {
+        if (varnolt_test::InTestChild())
+            Window::TearDown();
+    }
+};
+
+TEST(Latin1Locale, TextIsShownAndGivenBackInTheLocalesEncoding) {
+    // Made here, so the test depends on no locale being installed.
+    const std::string locales = varnolt_test::TestBinDir() + "/locales";
+    const std::string latin1 = locales + "/de_DE.ISO-8859-1";
+    ::mkdir(locales.c_str(), 0755);
+    const capture::Result made =
+        capture::Run("localedef -i de_DE -f ISO-8859-1 \"" + latin1 + "\"");
+    if (!std::ifstream(latin1 + "/LC_CTYPE"))
+        GTEST_SKIP() << "cannot make a Latin-1 locale with localedef (needs the locales "
+                        "package's sources): "
+                     << varnolt_test::Describe(made);
+    EXPECT_EQ(varnolt_test::RunTestsInChild("InChild.Latin1LocaleShowsAndGivesBackItsOwnBytes",
+                                            {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1"}),
+              0);
+}
+
+TEST_F(InChild, Latin1LocaleShowsAndGivesBackItsOwnBytes) {
+    StandInWrites("  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(memo()->toPlainText().toStdString(), u8"  TCP    0.0.0.0:135    ABHÖREN üß°\n"s);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\n");
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
+    // The euro sign has no Latin-1 byte.
+    EXPECT_EQ(ui::FromWindows1252("l\xE4\xDF \x80"), "l\xE4\xDF ?");
+
+    ui::SetMessageBoxHook(nullptr);
+    UseStandIn(false);
+    ModalBoxCloser closer;
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(closer.seen().size(), 1u);
+    EXPECT_EQ(closer.seen()[0].title, QString::fromUtf8(kCannotStartCaption.c_str()));
+    EXPECT_EQ(closer.seen()[0].text, QStringLiteral("netstat -a -n"));
 }
 
 // --- An exception out of the handler ----------------------------------------------------
@@ -531,7 +605,8 @@ struct EncodingCase {
 class FromWindows1252 : public Window, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(FromWindows1252, GivesTheLocalesBytes) {
-    // Qt takes UTF-8 as the 8-bit encoding of every Unix locale.
+    // The tests run in a UTF-8 locale, or in C, which is shown as UTF-8 too;
+    // a Latin-1 locale has its own test, in a child process.
     EXPECT_EQ(ui::FromWindows1252(GetParam().windows_1252), GetParam().local);
 }
 
