@@ -32,8 +32,11 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <limits>
 #include <locale.h>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace ui {
@@ -251,6 +254,34 @@ void ApplyMemoDescription(QPlainTextEdit* edit, const FormObject& description) {
     edit->setPlainText(text);
 }
 
+// Qt does not survive a failed allocation inside QTextCursor::insertText: it
+// crashes rather than throw. So before Qt gets the text, the memory the
+// insertion will need is made sure of: that much address space is mapped and
+// given back at once, and a shortfall becomes std::bad_alloc, which the
+// application shows as its out-of-memory box with the window left as it was.
+// The figures come from Qt 6.4's own needs, measured as the smallest
+// address-space headroom that lets the insertion, layout and repaint of a text
+// through: 2.7 bytes a character for 10,000 lines of 10,000 characters; a line
+// of 80 characters 470 bytes, of 16 characters 320, an empty one 170. With
+// these figures every measured need has a quarter or more to spare.
+constexpr std::size_t kInsertBytesPerCharacter = 4;
+constexpr std::size_t kInsertBytesPerLine = 384;
+constexpr std::size_t kInsertBytesBesides = std::size_t{32} << 20;
+
+void EnsureRoomToInsert(std::size_t characters, std::size_t lines) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (characters > kMax / 8 / kInsertBytesPerCharacter || lines > kMax / 8 / kInsertBytesPerLine)
+        throw std::bad_alloc();
+    const std::size_t need =
+        characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine + kInsertBytesBesides;
+    // Writable and private, so it counts against the commit limit as well as
+    // the address-space limit; untouched, so it costs no real memory.
+    void* room = ::mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        throw std::bad_alloc();
+    ::munmap(room, need);
+}
+
 // Suspends a widget's painting for one scope, on every way out of it.
 class UpdatesSuspended {
 public:
@@ -314,6 +345,7 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
     ReplaceLineBreakingCharacters(text);
+    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and

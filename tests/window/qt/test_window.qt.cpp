@@ -520,19 +520,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Not a thrown stand-in this time: the press itself runs out of memory, with
-// the address space capped below what the stand-in's output needs.
-TEST_F(Window, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
-    const std::string first_press = "before\r\n";
-    StandInWrites(first_press);
+// the address space capped a fixed headroom above what the process holds. The
+// output's shape decides which step of the press finds the cap: each row's
+// sizes are worked out so that the earlier steps fit and its own does not.
+struct OutOfMemoryCase {
+    const char* name;
+    const char* standin; // what the stand-in netstat writes
+    std::size_t headroom_mib;
+    friend std::ostream& operator<<(std::ostream& os, const OutOfMemoryCase& c) {
+        return os << c.name;
+    }
+};
+
+class PressOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
+
+// The cap holds for the whole process, so each case runs in a child.
+TEST_P(PressOutOfMemory, ShowsTheBoxAndTheWindowStaysUsable) {
+    const OutOfMemoryCase& c = GetParam();
+    EXPECT_EQ(varnolt_test::RunTestsInChild(
+                  "InChild.PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable",
+                  {std::string("VARNOLT_OOM_STANDIN=") + c.standin,
+                   "VARNOLT_OOM_HEADROOM_MIB=" + std::to_string(c.headroom_mib)}),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PressOutOfMemory,
+    ::testing::Values(
+        // 1 GiB of output cannot even be collected.
+        OutOfMemoryCase{"InTheCapture", "--out-pattern 1073741824", 384},
+        // 64 MiB of empty lines are collected; the list of 32 Mi lines needs 1 GiB.
+        OutOfMemoryCase{"InCuttingLines", "--out-lines 33554432 0", 384},
+        // 2 Mi short lines: 36 MiB collected, some 200 MiB as lines, but the
+        // text box needs several hundred bytes a line more.
+        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384}),
+    [](const ::testing::TestParamInfo<OutOfMemoryCase>& info) { return info.param.name; });
+
+TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
+    StandInWrites("before\r\n");
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(frmVarnolt->TAusgabe->Text(), "before\n");
 
-    varnolt_test::SetEnv("VARNOLT_STANDIN", "--out-pattern 1073741824");
+    varnolt_test::SetEnv("VARNOLT_STANDIN", Env("VARNOLT_OOM_STANDIN").c_str());
     rlimit old_limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
     rlimit low = old_limit;
-    low.rlim_cur =
-        static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() + (std::size_t{384} << 20));
+    low.rlim_cur = static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() +
+                                       (std::stoull(Env("VARNOLT_OOM_HEADROOM_MIB")) << 20));
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
     const long handles = varnolt_test::OpenHandleCount();
     frmVarnolt->cmdShowIT->Click();
