@@ -380,6 +380,25 @@ TEST_F(Form, ManyLinesAreNotCutOff) {
     EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 2001);
 }
 
+TEST_F(Form, TextTheBoxRefusesIsOutOfMemoryAndTheWindowStaysUsable) {
+    Press("--out " + Hex("before\r\n"));
+    // A box limited to 100 characters refuses more, as a box out of memory
+    // does (EN_ERRSPACE): the press must not end silently with the text cut.
+    ::SendMessageA(Memo(), EM_LIMITTEXT, 100, 0);
+    Press("--out-pattern " + std::to_string(64 * 20));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Out of memory.");
+    EXPECT_EQ(boxes_[0].caption, application_->Title());
+    EXPECT_EQ(boxes_[0].style, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(form_->TAusgabe->Text(), ""); // cleared before the run, nothing half shown
+
+    ::SendMessageA(Memo(), EM_LIMITTEXT, 0, 0);
+    ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
+    Press("--out " + Hex("after\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), "after\r\n");
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
 TEST_F(Form, SecondPressReplacesTheFirst) {
     Press("--out " + Hex("first 1\r\nfirst 2\r\nfirst 3\r\n"));
     Press("--out " + Hex("second\r\n"));
