@@ -458,8 +458,14 @@ TEST(Latin1Locale, TextIsShownAndGivenBackInTheLocalesEncoding) {
         GTEST_SKIP() << "cannot make a Latin-1 locale with localedef (needs the locales "
                         "package's sources): "
                      << varnolt_test::Describe(made);
+    // With LOCPATH set, glibc's newlocale never frees the list it makes of it
+    // (61 bytes, once); the leak checker of a sanitizer build is told so, and
+    // only that.
+    const std::string suppressions = locales + "/leaks.supp";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
     EXPECT_EQ(varnolt_test::RunTestsInChild("InChild.Latin1LocaleShowsAndGivesBackItsOwnBytes",
-                                            {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1"}),
+                                            {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1",
+                                             "LSAN_OPTIONS=suppressions=" + suppressions}),
               0);
 }
 
