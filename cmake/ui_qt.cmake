@@ -14,10 +14,3 @@ function(varnolt_add_program_resources target)
     set_target_properties(${target} PROPERTIES AUTORCC ON)
 endfunction()
 
-# `cmake --install`: the program, its desktop entry and its icon, where desktop
-# environments look for them under the install prefix.
-include(GNUInstallDirs)
-install(FILES ${PROJECT_SOURCE_DIR}/res/varnolt.desktop
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/res/Varnolt.png
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps RENAME varnolt.png)

@@ -22,6 +22,8 @@ fi
 
 if [ "$mode" = linux ]; then
     ensure_packages "${LINUX_PACKAGES[@]}"
+    # A fresh desktop has no netstat, and every press would end in the error box.
+    command -v netstat >/dev/null || ensure_packages net-tools
     cmake --preset linux -DVARNOLT_TESTS=OFF >/dev/null
     cmake --build --preset linux --target Varnolt
     exec build/linux/Varnolt

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test:
 # linux, linux-asan and win64 (under Wine on a virtual display); win32 is built
-# and linked only, since 32-bit programs cannot run on these machines.
+# and linked only, since 32-bit programs cannot run on these machines. Makes the
+# downloads with scripts/package.sh; the linux tests judge the Debian package
+# and the win64 tests install, run and uninstall the win64 installer.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$VARNOLT_ROOT"
@@ -26,6 +28,9 @@ done
 step "configure fuzz" cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVARNOLT_FUZZ=ON -DVARNOLT_TESTS=OFF >/dev/null
 step "build fuzz" cmake --build build/fuzz -j2 --target fuzz_lines fuzz_form_description
+
+# The downloads into dist/; the linux and win64 tests below check them.
+step "package" scripts/package.sh
 
 export QT_QPA_PLATFORM=offscreen
 step "test linux" ctest --preset linux --no-tests=error

@@ -83,7 +83,17 @@ long OpenHandleCount() {
 #endif
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+std::string WindowsPath(std::string path) {
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path; // Wine's drive for the Unix root
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+#else
 std::size_t ProcessStatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;

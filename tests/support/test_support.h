@@ -25,7 +25,10 @@ std::string Describe(const capture::Result& result);
 // Open descriptors (POSIX) or handles (Windows) of this process.
 long OpenHandleCount();
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A Unix path (as CMake knows the build tree) as Wine's Z: drive shows it.
+std::string WindowsPath(std::string path);
+#else
 // A size field of /proc/self/status ("VmRSS:", "VmSize:"), in bytes.
 std::size_t ProcessStatusBytes(const char* field);
 // The size of this process's address space, for capping it in tests.

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -36,8 +37,10 @@
 #include <locale.h>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ui {
 
@@ -499,6 +502,82 @@ std::string LoadFormDescription(const std::string& class_name) {
 
 // --- Application ---------------------------------------------------------------
 
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Started without a desktop, Qt's platform plugin would abort with a core dump
+// after a screenful of advice. The program says in one sentence what is wrong
+// instead, and ends with status 1. _Exit: a half-started QApplication must not
+// be torn down.
+[[noreturn]] void NoDesktop(const std::string& program) {
+    const std::string display = EnvironmentValue("DISPLAY");
+    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
+    std::string why;
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
+        why = "the Qt platform \"" + platform + "\" (QT_QPA_PLATFORM) cannot be started";
+    else if (display.empty() && wayland.empty())
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (!display.empty())
+        why = "the display \"" + display + "\" cannot be opened";
+    else
+        why = "the Wayland display \"" + wayland + "\" cannot be opened";
+    std::fprintf(stderr, "%s needs a desktop session to show its window, but %s.\n",
+                 detail::ProgramTitle(program).c_str(), why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// What Qt says while its platform plugin starts is held back: passed on as it
+// came when the start succeeds, replaced by NoDesktop's one sentence when the
+// plugin gives up with its fatal message.
+struct HeldMessage {
+    QtMsgType type;
+    const char* category; // Qt's categories are static strings
+    QString text;
+};
+
+class HeldStartMessages {
+public:
+    explicit HeldStartMessages(const std::string& program) {
+        program_ = &program;
+        held_ = &messages_;
+        previous_ = qInstallMessageHandler(Hold);
+    }
+    ~HeldStartMessages() {
+        qInstallMessageHandler(previous_);
+        held_ = nullptr;
+        program_ = nullptr;
+        for (const HeldMessage& message : messages_) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category);
+            if (previous_ != nullptr)
+                previous_(message.type, context, message.text);
+            else
+                qt_message_output(message.type, context, message.text);
+        }
+    }
+    HeldStartMessages(const HeldStartMessages&) = delete;
+    HeldStartMessages& operator=(const HeldStartMessages&) = delete;
+
+private:
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg)
+            NoDesktop(*program_);
+        held_->push_back({type, context.category, text});
+    }
+
+    static inline const std::string* program_ = nullptr;
+    static inline std::vector<HeldMessage>* held_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<HeldMessage> messages_;
+};
+
+} // namespace
+
 struct TApplication::Native {
     // QApplication keeps references to argc and argv for its whole life.
     std::string program;
@@ -512,7 +591,14 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     // none of them may be taken as one of Qt's own options.
     native_->program = detail::ExecutablePath();
     native_->argv[0] = native_->program.data();
-    native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
+    // Without a platform of its own choosing, Qt needs an X or Wayland display.
+    if (EnvironmentValue("QT_QPA_PLATFORM").empty() && EnvironmentValue("DISPLAY").empty() &&
+        EnvironmentValue("WAYLAND_DISPLAY").empty())
+        NoDesktop(native_->program);
+    {
+        HeldStartMessages held(native_->program);
+        native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
+    }
 
     title_ = detail::ProgramTitle(native_->program);
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(title_));

@@ -300,18 +300,38 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return ::DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
+// The form a key message is for, when it is one of ours.
+TForm* FormOfKey(const MSG& message) {
+    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+    if (root == nullptr ||
+        ::GetClassLongPtrA(root, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&FormProc))
+        return nullptr;
+    return FormOf(root);
+}
+
+// Ctrl+A selects all of a memo's text, as the Qt backend's box does: Windows'
+// multi-line EDIT has no key for it (Wine's has). Taken before TranslateMessage,
+// so no Ctrl+A character reaches the control to beep.
+bool HandleSelectAll(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != 'A' || ::GetKeyState(VK_CONTROL) >= 0 ||
+        ::GetKeyState(VK_MENU) < 0)
+        return false;
+    TForm* form = FormOfKey(message);
+    if (form == nullptr || dynamic_cast<TMemo*>(ControlOf(*form, message.hwnd)) == nullptr)
+        return false;
+    ::SendMessageA(message.hwnd, EM_SETSEL, 0, -1);
+    return true;
+}
+
 // The keys a dialog box would handle, for a form that is no dialog box:
 // IsDialogMessage would also turn Escape into IDCANCEL and Enter into IDOK.
 bool HandleDialogKey(const MSG& message) {
     if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN))
         return false;
-    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
-    if (root == nullptr ||
-        ::GetClassLongPtrA(root, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&FormProc))
-        return false;
-    TForm* form = FormOf(root);
+    TForm* form = FormOfKey(message);
     if (form == nullptr)
         return false;
+    HWND root = static_cast<HWND>(form->Handle());
     if (message.wParam == VK_TAB) {
         if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
             return false;
@@ -328,7 +348,7 @@ bool HandleDialogKey(const MSG& message) {
 }
 
 void Deliver(const MSG& message) {
-    if (HandleDialogKey(message))
+    if (HandleDialogKey(message) || HandleSelectAll(message))
         return;
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
@@ -620,9 +640,6 @@ std::string LoadFormDescription(const std::string& class_name) {
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
     Application = this;
-    // The layout follows the screen's real DPI; without this, Windows would
-    // report 96 and stretch the window's pixels instead.
-    ::SetProcessDPIAware();
     title_ = detail::ProgramTitle(detail::ExecutablePath());
 }
 

@@ -14,19 +14,10 @@
 namespace {
 
 using varnolt_test::Hex;
+using varnolt_test::WindowsPath;
 
 constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
 constexpr DWORD kHangLimitMs = 60000; // only a hung program gets near this
-
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path; // Wine's drive for the Unix root
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    return path;
-}
 
 // A fresh folder holding Varnolt.exe and the stand-in netstat.exe, so the
 // program finds the stand-in in its own folder.

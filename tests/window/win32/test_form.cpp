@@ -266,6 +266,85 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Escape", {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}}, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+// The Control key as GetKeyState sees it on this thread, for posted key messages.
+class ControlKeyDown {
+public:
+    ControlKeyDown() {
+        ::GetKeyboardState(saved_);
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        ::SetKeyboardState(state);
+    }
+    ~ControlKeyDown() { ::SetKeyboardState(saved_); }
+    ControlKeyDown(const ControlKeyDown&) = delete;
+    ControlKeyDown& operator=(const ControlKeyDown&) = delete;
+
+private:
+    BYTE saved_[256] = {};
+};
+
+// Counts the characters that reach the memo's own window procedure.
+class CharactersReaching {
+public:
+    explicit CharactersReaching(HWND hwnd) : hwnd_(hwnd) {
+        count_ = 0;
+        original_ = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Count)));
+    }
+    ~CharactersReaching() {
+        ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    }
+    CharactersReaching(const CharactersReaching&) = delete;
+    CharactersReaching& operator=(const CharactersReaching&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Count(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_CHAR)
+            ++count_;
+        return ::CallWindowProcA(original_, hwnd, message, wparam, lparam);
+    }
+    static inline WNDPROC original_ = nullptr;
+    static inline int count_ = 0;
+    HWND hwnd_;
+};
+
+// Wine's EDIT selects all on Ctrl+A by itself; a multi-line EDIT on Windows
+// does not, and beeps at the Ctrl+A character. So the form takes the key before
+// it becomes a character, which is what this test can tell apart under Wine.
+TEST_F(Form, CtrlASelectsAllOfTheMemoAndChangesNothing) {
+    Press("--out " + Hex("first\r\nsecond\r\n"));
+    const std::string shown = form_->TAusgabe->Text();
+    ASSERT_EQ(shown, "first\r\nsecond\r\n");
+    ::SetFocus(Memo());
+    ::SendMessageA(Memo(), EM_SETSEL, 2, 2);
+    const auto selection = [this] {
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageA(Memo(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        return std::make_pair(start, end);
+    };
+
+    CharactersReaching characters(Memo());
+
+    Key(Memo(), WM_KEYDOWN, 'A'); // without Ctrl: a letter the read-only box refuses
+    Key(Memo(), WM_KEYUP, 'A');
+    EXPECT_EQ(selection(), std::make_pair(DWORD{2}, DWORD{2}));
+    EXPECT_EQ(characters.count(), 1);
+    {
+        ControlKeyDown control;
+        Key(Memo(), WM_KEYDOWN, 'A');
+        Key(Memo(), WM_KEYUP, 'A');
+    }
+    EXPECT_EQ(selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(shown.size())));
+    EXPECT_EQ(characters.count(), 1) << "no Ctrl+A character reaches the control";
+    EXPECT_EQ(form_->TAusgabe->Text(), shown);
+    EXPECT_EQ(::GetFocus(), Memo());
+}
+
 // --- auto-scroll and anchors -----------------------------------------------------------
 
 struct ScrollCase {

@@ -1,0 +1,76 @@
+# The Linux program as installed, and the Debian package CPack makes of it:
+#   cmake --install <dir> --prefix ...   or   cpack --config <dir>/CPackConfig.cmake
+# The package is varnolt; the program keeps its name Varnolt, since the window's
+# application title comes from the executable's name.
+include(GNUInstallDirs)
+set(linux_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(generated ${CMAKE_BINARY_DIR}/generated/package)
+set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnolt)
+
+install(TARGETS Varnolt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${linux_packaging}/varnolt.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
+
+configure_file(${linux_packaging}/varnolt.metainfo.xml.in
+    ${generated}/${VARNOLT_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${generated}/${VARNOLT_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+# The machine-readable copyright file carries the licence text of LICENSE.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+list(FILTER license_lines EXCLUDE REGEX "^(MIT License|Copyright )")
+set(VARNOLT_LICENSE_TEXT "")
+set(started FALSE)
+foreach(line IN LISTS license_lines)
+    if(line STREQUAL "" AND NOT started)
+        continue()
+    endif()
+    set(started TRUE)
+    if(line STREQUAL "")
+        string(APPEND VARNOLT_LICENSE_TEXT " .\n")
+    else()
+        string(APPEND VARNOLT_LICENSE_TEXT " ${line}\n")
+    endif()
+endforeach()
+string(REGEX REPLACE "\n$" "" VARNOLT_LICENSE_TEXT "${VARNOLT_LICENSE_TEXT}")
+configure_file(${linux_packaging}/copyright.in ${generated}/copyright @ONLY)
+install(FILES ${generated}/copyright DESTINATION ${doc_dir})
+
+# Debian wants the changelog and the manual page compressed, without a time stamp.
+execute_process(COMMAND date -u -R -d "${VARNOLT_RELEASE_DATE} 12:00"
+    OUTPUT_VARIABLE VARNOLT_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${linux_packaging}/changelog.in ${generated}/changelog @ONLY)
+configure_file(${linux_packaging}/Varnolt.1.in ${generated}/Varnolt.1 @ONLY)
+foreach(file changelog Varnolt.1)
+    execute_process(COMMAND gzip -9 -n -f -k ${generated}/${file} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "gzip ${generated}/${file} failed")
+    endif()
+endforeach()
+install(FILES ${generated}/changelog.gz DESTINATION ${doc_dir})
+install(FILES ${linux_packaging}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME varnolt)
+install(FILES ${generated}/Varnolt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varnolt)
+set(CPACK_PACKAGE_VENDOR ${VARNOLT_PUBLISHER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show open TCP and UDP connections and listening ports")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VARNOLT_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+# The libraries from dpkg-shlibdeps; netstat by hand, as the program's whole job.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS net-tools)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Varnolt shows which TCP and UDP connections and listening ports the
+computer has right now. Its one window has a button, Show IT: a press runs
+netstat -a -n hidden and shows what it printed, line by line, in a
+read-only text box that can be selected and copied. Nothing is parsed,
+converted or kept, and the program needs no settings.")
+include(CPack)

@@ -1,0 +1,172 @@
+// Looks at what the installer left in the Wine prefix, from inside it: the
+// program and its licence in Program Files, the Start-menu shortcut, the entry
+// under Apps & features, and the installed program opening its window. The
+// driver runs Installed.* after a silent install and Removed.* after a silent
+// uninstall.
+#include "varnolt_version.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnolt";
+constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
+constexpr DWORD kHangLimitMs = 60000;
+
+std::string Folder(int csidl) {
+    char path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return "<no folder " + std::to_string(csidl) + ">";
+    return path;
+}
+
+std::string InstallDir() {
+    return Folder(CSIDL_PROGRAM_FILES) + "\\Varnolt";
+}
+
+std::string Shortcut() {
+    return Folder(CSIDL_COMMON_PROGRAMS) + "\\Varnolt.lnk";
+}
+
+bool Exists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> RegString(const char* name) {
+    char value[1024] = {};
+    DWORD size = sizeof value;
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ, nullptr, value,
+                       &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::string(value);
+}
+
+bool UninstallKeyExists() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::string ShortcutTarget(const std::string& link) {
+    std::string target = "<unreadable shortcut>";
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return target;
+    IShellLinkA* shell_link = nullptr;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IShellLinkA, reinterpret_cast<void**>(&shell_link))) &&
+        SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        std::wstring wide(link.begin(), link.end());
+        char path[MAX_PATH] = {};
+        if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ)) &&
+            SUCCEEDED(shell_link->GetPath(path, MAX_PATH, nullptr, 0)))
+            target = path;
+    }
+    if (file != nullptr)
+        file->Release();
+    if (shell_link != nullptr)
+        shell_link->Release();
+    ::CoUninitialize();
+    return target;
+}
+
+struct WindowSearch {
+    DWORD process_id;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != search->process_id || !::IsWindowVisible(hwnd))
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+TEST(Installed, ProgramAndLicenceInProgramFiles) {
+    for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"})
+        EXPECT_TRUE(Exists(InstallDir() + "\\" + file)) << InstallDir() << "\\" << file;
+}
+
+TEST(Installed, StartMenuShortcutStartsTheProgram) {
+    ASSERT_TRUE(Exists(Shortcut())) << Shortcut();
+    EXPECT_STREQ(ShortcutTarget(Shortcut()).c_str(), (InstallDir() + "\\Varnolt.exe").c_str());
+}
+
+TEST(Installed, AppsAndFeaturesEntry) {
+    const std::string dir = InstallDir();
+    const struct {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"DisplayName", "Varnolt"},
+        {"DisplayVersion", VARNOLT_VERSION},
+        {"Publisher", VARNOLT_PUBLISHER},
+        {"DisplayIcon", dir + "\\Varnolt.exe,0"},
+        {"UninstallString", "\"" + dir + "\\uninstall.exe\""},
+        {"QuietUninstallString", "\"" + dir + "\\uninstall.exe\" /S"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegString(c.name).value_or("<missing>"), c.expected) << c.name;
+
+    DWORD kilobytes = 0;
+    DWORD size = sizeof kilobytes;
+    ASSERT_EQ(::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize", RRF_RT_REG_DWORD,
+                             nullptr, &kilobytes, &size),
+              ERROR_SUCCESS);
+    EXPECT_GT(kilobytes, 50u) << "the program alone is larger";
+    EXPECT_LT(kilobytes, 10000u);
+}
+
+TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
+    std::string command = "\"" + InstallDir() + "\\Varnolt.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+        << command;
+    ::WaitForInputIdle(process.hProcess, kHangLimitMs);
+    WindowSearch search{process.dwProcessId};
+    for (DWORD waited = 0; search.found == nullptr && waited < kHangLimitMs; waited += 50) {
+        ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            ::Sleep(50);
+    }
+    char caption[64] = {};
+    if (search.found != nullptr) {
+        ::GetWindowTextA(search.found, caption, sizeof caption);
+        ::PostMessageA(search.found, WM_CLOSE, 0, 0);
+    }
+    DWORD code = ~DWORD{0};
+    if (::WaitForSingleObject(process.hProcess, kHangLimitMs) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.hProcess, &code);
+    else
+        ::TerminateProcess(process.hProcess, 99);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+
+    ASSERT_NE(search.found, nullptr) << "no window";
+    EXPECT_STREQ(caption, kCaption);
+    EXPECT_EQ(code, 0u);
+}
+
+TEST(Removed, NothingLeftBehind) {
+    EXPECT_FALSE(Exists(InstallDir())) << InstallDir();
+    EXPECT_FALSE(Exists(Shortcut())) << Shortcut();
+    EXPECT_FALSE(UninstallKeyExists()) << "HKLM\\" << kUninstallKey;
+}
+
+} // namespace

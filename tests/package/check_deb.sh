@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# One check of the Debian package in dist/, on the package as built and on its
+# files as dpkg-deb extracts them:
+#   check_deb.sh lintian|desktop|appstream DEB WORKDIR
+#   check_deb.sh runs DEB WORKDIR STANDIN_DIR PLUGIN_DIR
+set -uo pipefail
+check="$1" deb="$2" work="$3"
+if [ ! -f "$deb" ]; then
+    echo "no $deb: scripts/package.sh makes it"
+    exit 77 # skipped
+fi
+fail() { echo "FAILED: $*"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
+root="$work/root"
+
+case "$check" in
+lintian)
+    # Errors and warnings fail; information and the overrides are shown.
+    lintian --fail-on error,warning --display-info --show-overrides "$deb"
+    ;;
+desktop)
+    out="$(desktop-file-validate "$root"/usr/share/applications/*.desktop 2>&1)" ||
+        fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate printed: $out"
+    echo "desktop-file-validate: nothing to say"
+    ;;
+appstream)
+    appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+    ;;
+runs)
+    standin="$4" plugins="$5"
+    program="$root/usr/bin/Varnolt"
+    [ -x "$program" ] || fail "no usr/bin/Varnolt in the package"
+    # The packaged program, offscreen, pressed once by the test plugin.
+    press() {
+        QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=varnolt_press \
+            timeout 60 "$program" >"$work/shown" 2>"$work/stderr"
+        local status=$?
+        [ $status -eq 0 ] || fail "Varnolt ended with status $status: $(cat "$work/stderr")"
+    }
+
+    printf 'Active Internet connections (servers and established)\n  tcp  0.0.0.0:22  LISTEN\n' \
+        >"$work/expected"
+    hex="$(od -An -tx1 -v "$work/expected" | tr -d ' \n')"
+    PATH="$standin:$PATH" VARNOLT_STANDIN="--out $hex" press
+    cmp -s "$work/expected" "$work/shown" ||
+        fail "against the stand-in netstat the box shows: $(cat "$work/shown")"
+    echo "against the stand-in netstat: its output, line by line"
+
+    command -v netstat >/dev/null || fail "no netstat here (package net-tools)"
+    LC_ALL=C press
+    grep -q '^Active Internet connections' "$work/shown" ||
+        fail "against the real netstat the box shows: $(head -5 "$work/shown")"
+    echo "against the real netstat: $(wc -l <"$work/shown") lines"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
