@@ -11,12 +11,16 @@ trap 'rm -rf "$scratch"' EXIT
 lines_time=$((total * 2 / 3))
 form_time=$((total - lines_time))
 run() {
-    local target="$1" corpus="$2" seconds="$3"
+    local target="$1" corpus="$2" seconds="$3" max_len="$4"
     mkdir -p "$scratch/$target"
-    echo "== $target for ${seconds}s"
+    echo "== $target for ${seconds}s, inputs up to $max_len bytes"
     "$bin/$target" "$scratch/$target" "$root/fuzz/corpus/$corpus" -max_total_time="$seconds" \
-        -max_len=4096 -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|stat::new_units_added|ERROR|SUMMARY|Done [0-9]+ runs" || true
+        -max_len="$max_len" -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|stat::new_units_added|ERROR|SUMMARY|Done [0-9]+ runs" || true
     return "${PIPESTATUS[0]}"
 }
-run fuzz_lines lines "$lines_time"
-run fuzz_form_description form "$form_time"
+run fuzz_lines lines "$lines_time" 4096
+# The form reader recurses into nested objects: its inputs may be large enough
+# to nest far past any stack, and one seed starts there (40,000 levels).
+mkdir -p "$scratch/fuzz_form_description"
+for ((i = 0; i < 40000; ++i)); do echo "object o$i: TPanel"; done >"$scratch/fuzz_form_description/deep"
+run fuzz_form_description form "$form_time" 1048576

@@ -221,6 +221,26 @@ void DrainBoth(Stream (&streams)[2], char* buffer) {
     }
 }
 
+// A parent that ignores SIGCHLD (or sets SA_NOCLDWAIT) hands that on to us
+// through exec; the kernel would then reap our child itself, waitpid would
+// answer ECHILD and a child that ended with 0 would count as failed. We start
+// children only here and reap every one of them, so the default disposition is
+// right for the whole life of the process: it is not put back after the run,
+// which would only make the next run repeat this. A handler someone installed
+// keeps running; only the flag that stops us from reaping goes.
+void LetUsReapOurChildren() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
+        return;
+    const bool ignored = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+    if (!ignored && (current.sa_flags & SA_NOCLDWAIT) == 0)
+        return;
+    if (ignored)
+        current.sa_handler = SIG_DFL;
+    current.sa_flags &= ~SA_NOCLDWAIT;
+    ::sigaction(SIGCHLD, &current, nullptr);
+}
+
 } // namespace
 
 Result Run(const std::string& command_line) {
@@ -257,6 +277,7 @@ Result Run(const std::string& command_line) {
     SpawnSetup setup;
     if (!setup.Prepare(null_input.get(), out_write.get(), err_write.get()))
         return result;
+    LetUsReapOurChildren();
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
                       environ) != 0)

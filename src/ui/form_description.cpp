@@ -6,12 +6,16 @@
 namespace ui {
 namespace {
 
+[[noreturn]] void FailAt(int line, const std::string& what) {
+    throw std::runtime_error("form description, line " + std::to_string(line) + ": " + what);
+}
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     FormObject Document() {
-        FormObject root = Object();
+        FormObject root = Object(1);
         SkipSpace();
         if (pos_ != text_.size())
             Fail("text after the final 'end'");
@@ -19,12 +23,14 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const {
+    int Line() const {
         int line = 1;
         for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i)
             line += text_[i] == '\n';
-        throw std::runtime_error("form description, line " + std::to_string(line) + ": " + what);
+        return line;
     }
+
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(Line(), what); }
 
     void SkipSpace() {
         while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
@@ -79,6 +85,7 @@ private:
         SkipSpace();
         if (pos_ >= text_.size())
             Fail("expected a value");
+        value.line = Line();
         const char c = text_[pos_];
         if (c == '\'') {
             value.kind = FormValue::Kind::String;
@@ -106,11 +113,17 @@ private:
             const std::string digits(text_.substr(start, pos_ - start));
             if (digits == "-")
                 Fail("expected digits after '-'");
-            try {
+            // More significant digits than the limit has are out of range
+            // however many there are, so the conversion itself cannot overflow.
+            const std::size_t significant = digits.find_first_not_of("-0");
+            const bool too_long =
+                significant != std::string::npos &&
+                digits.size() - significant > std::to_string(kFormMaxInteger).size();
+            if (!too_long)
                 value.integer = std::stoll(digits);
-            } catch (const std::out_of_range&) {
-                Fail("number out of range");
-            }
+            if (too_long || value.integer < -kFormMaxInteger || value.integer > kFormMaxInteger)
+                Fail("number out of range (-" + std::to_string(kFormMaxInteger) + " to " +
+                     std::to_string(kFormMaxInteger) + "): " + digits.substr(0, 24));
         } else {
             value.kind = FormValue::Kind::Identifier;
             value.text = Word();
@@ -118,9 +131,13 @@ private:
         return value;
     }
 
-    FormObject Object() {
+    // Nested objects recurse; the depth is bounded so that no text can run the
+    // stack out.
+    FormObject Object(int depth) {
         if (Word() != "object")
             Fail("expected 'object'");
+        if (depth > kFormMaxNesting)
+            Fail("objects nested deeper than " + std::to_string(kFormMaxNesting) + " levels");
         FormObject object;
         object.name = Word();
         Expect(':');
@@ -133,7 +150,7 @@ private:
                 return object;
             if (word == "object") {
                 pos_ = before;
-                object.children.push_back(Object());
+                object.children.push_back(Object(depth + 1));
                 continue;
             }
             Expect('=');
@@ -151,8 +168,7 @@ const FormValue* Find(const FormObject& object, const std::string& property, For
     if (it == object.properties.end())
         return nullptr;
     if (it->second.kind != kind)
-        throw std::runtime_error("form description: " + object.name + "." + property +
-                                 " has the wrong kind of value");
+        FailAt(it->second.line, object.name + "." + property + " has the wrong kind of value");
     return &it->second;
 }
 
@@ -188,8 +204,11 @@ std::optional<bool> FormObject::Boolean(const std::string& property) const {
         return true;
     if (*word == "False")
         return false;
-    throw std::runtime_error("form description: " + name + "." + property +
-                             " must be True or False");
+    Reject(property, "must be True or False");
+}
+
+void FormObject::Reject(const std::string& property, const std::string& what) const {
+    FailAt(properties.at(property).line, name + "." + property + " " + what);
 }
 
 std::optional<std::vector<std::string>> FormObject::List(const std::string& property) const {

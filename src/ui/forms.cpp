@@ -45,8 +45,7 @@ Enum Named(const FormObject& object, const std::string& property, const char* fa
         if (value == name)
             return member;
     }
-    throw std::runtime_error("form description: " + object.name + "." + property +
-                             " has an unknown value: " + value);
+    object.Reject(property, "has an unknown value: " + value);
 }
 
 int IntegerOf(const FormObject& object, const std::string& property, int fallback) {
@@ -71,7 +70,7 @@ TFontArgs ReadFont(const FormObject& form) {
         else if (style == "fsStrikeOut")
             font.strike_out = true;
         else
-            throw std::runtime_error("form description: unknown Font.Style " + style);
+            form.Reject("Font.Style", "has an unknown style: " + style);
     }
     return font;
 }
@@ -89,9 +88,10 @@ TFormArgs ReadForm(const FormObject& form) {
     args.font = ReadFont(form);
     args.pixels_per_inch = IntegerOf(form, "PixelsPerInch", args.pixels_per_inch);
     args.text_height = IntegerOf(form, "TextHeight", args.text_height);
-    if (args.pixels_per_inch <= 0 || args.text_height <= 0)
-        throw std::runtime_error("form description: " + form.name +
-                                 " needs a positive PixelsPerInch and TextHeight");
+    if (args.pixels_per_inch <= 0)
+        form.Reject("PixelsPerInch", "must be positive");
+    if (args.text_height <= 0)
+        form.Reject("TextHeight", "must be positive");
     return args;
 }
 

@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,11 +35,15 @@ constexpr std::uint32_t Visible(std::uint32_t code) {
 #endif
 }
 
+// How this process treats SIGCHLD while the run starts its child.
+enum class ChildSignal { Default, Ignored, NoChildWait };
+
 struct RunCase {
     const char* name;
     std::string out;
     std::string err;
     std::uint32_t exit_code;
+    ChildSignal parent = ChildSignal::Default;
 };
 
 class CapturedRun : public ::testing::TestWithParam<RunCase> {};
@@ -51,9 +56,24 @@ TEST_P(CapturedRun, KeepsEachStreamApartAndExact) {
     if (!c.err.empty())
         options += " --err " + Hex(c.err);
 
+#ifndef _WIN32
+    // A launcher that ignores SIGCHLD hands that on; the run must still see
+    // its child's real exit code. Our own disposition is put back afterwards.
+    struct sigaction saved {};
+    ::sigaction(SIGCHLD, nullptr, &saved);
+    if (c.parent != ChildSignal::Default) {
+        struct sigaction changed {};
+        changed.sa_handler = c.parent == ChildSignal::Ignored ? SIG_IGN : SIG_DFL;
+        changed.sa_flags = c.parent == ChildSignal::NoChildWait ? SA_NOCLDWAIT : 0;
+        ::sigaction(SIGCHLD, &changed, nullptr);
+    }
     const capture::Result result = capture::Run(ChildCommand(options));
+    ::sigaction(SIGCHLD, &saved, nullptr);
+#else
+    const capture::Result result = capture::Run(ChildCommand(options));
+#endif
 
-    ASSERT_TRUE(result.started);
+    ASSERT_TRUE(result.started) << varnolt_test::Describe(result);
     EXPECT_TRUE(result.exit_code_known);
     EXPECT_EQ(result.exit_code, Visible(c.exit_code));
     EXPECT_EQ(result.Succeeded(), Visible(c.exit_code) == 0);
@@ -76,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                               }(),
                               "\0\xFF"s, 0}),
     varnolt_test::CaseName());
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    ParentLeavesReapingToTheKernel, CapturedRun,
+    ::testing::Values(RunCase{"SigchldIgnored", "ok\n", "", 3, ChildSignal::Ignored},
+                      RunCase{"SigchldIgnoredExitZero", "ok\n", "", 0, ChildSignal::Ignored},
+                      RunCase{"NoChildWait", "ok\n", "", 5, ChildSignal::NoChildWait}),
+    varnolt_test::CaseName());
+#endif
 
 TEST(CapturedRunSizes, JoinsManyReadsExactly) {
     // 64-byte lines against 255-byte reads: lines straddle reads all the way.

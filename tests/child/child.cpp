@@ -4,6 +4,7 @@
 //   --out HEX / --err HEX        write these bytes to standard output / error
 //   --out-pattern N / --err-pattern N
 //                                write N bytes of the shared test pattern
+//   --out-lines N WIDTH          write N lines of WIDTH bytes, each with CR LF
 //   --close                      close standard output and standard error
 //   --sleep MS                   wait
 //   --exit N                     end with exit code N (default 0)
@@ -97,6 +98,18 @@ void WritePattern(int stream, std::size_t size) {
     }
 }
 
+void WriteLines(std::size_t count, std::size_t width) {
+    std::string line(width, 'x');
+    line += "\r\n";
+    const std::size_t per_slice = std::max<std::size_t>(1, (64 * 1024) / line.size());
+    for (std::size_t done = 0; done < count; done += per_slice) {
+        std::string bytes;
+        for (std::size_t i = 0; i < std::min(per_slice, count - done); ++i)
+            bytes += line;
+        WriteAll(1, bytes);
+    }
+}
+
 std::string FromHex(const std::string& hex) {
     std::string bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -141,6 +154,9 @@ int Run(const std::vector<std::string>& options) {
             WriteAll(2, FromHex(next()));
         } else if (option == "--out-pattern") {
             WritePattern(1, std::stoull(next()));
+        } else if (option == "--out-lines") {
+            const std::size_t count = std::stoull(next());
+            WriteLines(count, std::stoull(next()));
         } else if (option == "--err-pattern") {
             WritePattern(2, std::stoull(next()));
         } else if (option == "--close") {

@@ -7,8 +7,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace varnolt_test {
@@ -104,6 +110,43 @@ std::size_t ProcessStatusBytes(const char* field) {
 
 std::size_t VirtualMemoryBytes() {
     return ProcessStatusBytes("VmSize:");
+}
+
+namespace {
+constexpr char kChildVariable[] = "VARNOLT_TEST_CHILD";
+}
+
+int RunTestsInChild(const std::string& filter, const std::vector<std::string>& environment) {
+    std::vector<std::string> variables = environment;
+    variables.push_back(std::string(kChildVariable) + "=1");
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string name(*entry, std::strcspn(*entry, "="));
+        bool replaced = false;
+        for (const std::string& variable : environment)
+            replaced = replaced || variable.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced)
+            variables.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter_option = "--gtest_filter=" + filter;
+    char* argv[] = {program.data(), filter_option.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool InTestChild() {
+    return std::getenv(kChildVariable) != nullptr;
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varnolt_test {
 
@@ -32,6 +33,14 @@ std::string WindowsPath(std::string path);
 std::size_t ProcessStatusBytes(const char* field);
 // The size of this process's address space, for capping it in tests.
 std::size_t VirtualMemoryBytes();
+
+// Runs the tests of this executable that `filter` selects in a child process,
+// with `environment` ("NAME=value" each) on top of ours, so that what they
+// change for the whole process (a locale, an address-space cap) stays there.
+// Returns the child's exit code, or -1 when it did not end by itself.
+int RunTestsInChild(const std::string& filter, const std::vector<std::string>& environment);
+// True inside such a child.
+bool InTestChild();
 #endif
 
 // Sets or, with value null, removes an environment variable of this process.

@@ -6,7 +6,7 @@
 #include "support/cases.h"
 #include "support/form_probe.h"
 #include "support/test_support.h"
-#include "window/window_driver.h"
+#include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,40 +38,7 @@ std::string Shown(const std::string& lines) {
     return shown;
 }
 
-class Behaviour : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window_test::PrepareEnvironment();
-        application_ = std::make_unique<ui::TApplication>();
-        application_->CreateForm(frmVarnolt);
-        window_test::ShowAndActivate(*frmVarnolt);
-        ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) { boxes_.push_back(box); });
-    }
-
-    void TearDown() override {
-        ui::SetMessageBoxHook(nullptr);
-        application_.reset();
-        frmVarnolt = nullptr;
-        varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr);
-        window_test::RestoreEnvironment();
-    }
-
-    // A press while the stand-in netstat writes `out` (and something on standard
-    // error, which is never shown) and ends with `exit_code`.
-    static void PressWhileNetstatWrites(const std::string& out, int exit_code = 0) {
-        std::string options = "--exit " + std::to_string(exit_code) + " --err " +
-                              varnolt_test::Hex("never shown\r\n");
-        if (!out.empty())
-            options += " --out " + varnolt_test::Hex(out);
-        varnolt_test::SetEnv("VARNOLT_STANDIN", options.c_str());
-        window_test::Click(*frmVarnolt);
-    }
-
-    static std::string BoxText() { return frmVarnolt->TAusgabe->Text(); }
-
-    std::unique_ptr<ui::TApplication> application_;
-    std::vector<ui::MessageBoxRequest> boxes_;
-};
+class Behaviour : public window_test::WindowTest {};
 
 // --- A press ---------------------------------------------------------------------
 

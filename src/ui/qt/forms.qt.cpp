@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -15,16 +17,28 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QString>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <limits>
+#include <locale.h>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,12 +75,176 @@ QString DecodeWindows1252(std::string_view text) {
     return decoded;
 }
 
+// Program text is bytes in the encoding of the locale the program was started
+// in. Qt 6 takes every Unix locale's 8-bit encoding for UTF-8, and QApplication
+// even switches LC_CTYPE to a UTF-8 locale as it starts; so the encoding is read
+// from the environment itself, as the C library resolves it, and the text is
+// converted with iconv. The C/POSIX locale's ASCII says nothing about bytes
+// above 0x7F: Qt runs that locale as UTF-8, and so does this.
+class LocaleEncoding {
+public:
+    static const LocaleEncoding& Get() {
+        static const LocaleEncoding encoding;
+        return encoding;
+    }
+
+    QString Decode(std::string_view bytes) const {
+        if (utf8_)
+            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        // Locale encodings give at most one UTF-16 unit per byte.
+        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        Converter convert(kUtf16, codeset_.c_str());
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = bytes.size();
+        char* out = reinterpret_cast<char*>(text.data());
+        std::size_t out_left = bytes.size() * sizeof(char16_t);
+        while (in_left > 0) {
+            if (convert.Step(&in, &in_left, &out, &out_left))
+                break;
+            if (out_left < sizeof(char16_t))
+                throw std::length_error("decoded text longer than its estimate");
+            // A byte that is no character here shows as the replacement character.
+            const char16_t replacement = QChar::ReplacementCharacter;
+            std::memcpy(out, &replacement, sizeof replacement);
+            out += sizeof replacement;
+            out_left -= sizeof replacement;
+            ++in;
+            --in_left;
+        }
+        text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
+        return text;
+    }
+
+    std::string Encode(const QString& text) const {
+        if (utf8_)
+            return text.toStdString();
+        // Up to four bytes per UTF-16 unit covers every multi-byte locale encoding.
+        std::string bytes(static_cast<std::size_t>(text.size()) * 4, '\0');
+        Converter convert(codeset_.c_str(), kUtf16);
+        char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+        std::size_t in_left = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
+        char* out = bytes.data();
+        std::size_t out_left = bytes.size();
+        while (in_left > 0) {
+            if (convert.Step(&in, &in_left, &out, &out_left))
+                break;
+            if (out_left == 0)
+                throw std::length_error("encoded text longer than its estimate");
+            // A character the locale cannot write becomes '?', as on Windows.
+            *out++ = '?';
+            --out_left;
+            const bool pair = QChar::isHighSurrogate(*reinterpret_cast<const char16_t*>(in)) &&
+                              in_left >= 2 * sizeof(char16_t);
+            const std::size_t skip = (pair ? 2 : 1) * sizeof(char16_t);
+            in += skip;
+            in_left -= skip;
+        }
+        bytes.resize(bytes.size() - out_left);
+        return bytes;
+    }
+
+private:
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    static constexpr const char* kUtf16 = "UTF-16LE";
+#else
+    static constexpr const char* kUtf16 = "UTF-16BE";
+#endif
+
+    // One iconv conversion. Step answers true once all the input is converted
+    // and false when it stopped at a character it cannot convert.
+    class Converter {
+    public:
+        Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+            if (cd_ == reinterpret_cast<iconv_t>(-1))
+                throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+        }
+        ~Converter() { ::iconv_close(cd_); }
+        Converter(const Converter&) = delete;
+        Converter& operator=(const Converter&) = delete;
+        bool Step(char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
+            if (::iconv(cd_, in, in_left, out, out_left) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno == E2BIG)
+                throw std::length_error("converted text longer than its estimate");
+            return false;
+        }
+
+    private:
+        iconv_t cd_;
+    };
+
+    LocaleEncoding() {
+        if (locale_t environment = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+            codeset_ = ::nl_langinfo_l(CODESET, environment);
+            ::freelocale(environment);
+        }
+        const QString name = QString::fromLatin1(codeset_.c_str()).toUpper();
+        utf8_ = name.isEmpty() || name == QLatin1String("UTF-8") || name == QLatin1String("UTF8") ||
+                name == QLatin1String("ANSI_X3.4-1968");
+        if (!utf8_) {
+            // A codeset iconv does not know is shown as UTF-8, as Qt would.
+            const iconv_t probe = ::iconv_open(kUtf16, codeset_.c_str());
+            utf8_ = probe == reinterpret_cast<iconv_t>(-1);
+            if (!utf8_)
+                ::iconv_close(probe);
+        }
+    }
+
+    std::string codeset_;
+    bool utf8_ = true;
+};
+
+QString FromLocal(std::string_view bytes) {
+    return LocaleEncoding::Get().Decode(bytes);
+}
+
+std::string ToLocal(const QString& text) {
+    return LocaleEncoding::Get().Encode(text);
+}
+
+// QTextCursor::insertText starts a new block at U+2029 and at the frame marks
+// U+FDD0 and U+FDD1, and the layout breaks the line at U+2028. Text from outside
+// (netstat prints socket paths any local user chooses) must not make lines the
+// line rule did not: those characters show as the replacement character.
+void ReplaceLineBreakingCharacters(QString& text) {
+    for (const char16_t c : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
+        text.replace(QChar(c), QChar(QChar::ReplacementCharacter));
+}
+
 QPlainTextEdit* Edit(const TMemo& memo) {
     return static_cast<QPlainTextEdit*>(memo.Handle());
 }
 
 void PlaceAtDesignBounds(QWidget* widget, const TBounds& bounds) {
     widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+// Qt does not survive a failed allocation inside QTextCursor::insertText: it
+// crashes rather than throw. So before Qt gets the text, the memory the
+// insertion will need is made sure of: that much address space is mapped and
+// given back at once, and a shortfall becomes std::bad_alloc, which the
+// application shows as its out-of-memory box with the window left as it was.
+// The figures come from Qt 6.4's own needs, measured as the smallest
+// address-space headroom that lets the insertion, layout and repaint of a text
+// through: 2.7 bytes a character for 10,000 lines of 10,000 characters; a line
+// of 80 characters 470 bytes, of 16 characters 320, an empty one 170. With
+// these figures every measured need has a quarter or more to spare.
+constexpr std::size_t kInsertBytesPerCharacter = 4;
+constexpr std::size_t kInsertBytesPerLine = 384;
+constexpr std::size_t kInsertBytesBesides = std::size_t{32} << 20;
+
+void EnsureRoomToInsert(std::size_t characters, std::size_t lines) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (characters > kMax / 8 / kInsertBytesPerCharacter || lines > kMax / 8 / kInsertBytesPerLine)
+        throw std::bad_alloc();
+    const std::size_t need =
+        characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine + kInsertBytesBesides;
+    // Writable and private, so it counts against the commit limit as well as
+    // the address-space limit; untouched, so it costs no real memory.
+    void* room = ::mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        throw std::bad_alloc();
+    ::munmap(room, need);
 }
 
 // Suspends a widget's painting for one scope, on every way out of it.
@@ -108,7 +286,7 @@ TBounds TControl::Bounds() const {
 }
 
 std::string TButton::Caption() const {
-    return static_cast<QAbstractButton*>(Handle())->text().toLocal8Bit().toStdString();
+    return ToLocal(static_cast<QAbstractButton*>(Handle())->text());
 }
 
 void TButton::Click() {
@@ -120,7 +298,7 @@ std::string TMemo::Text() const {
     // only the block breaks become the "\n" they were inserted as.
     QString text = Edit(*this)->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text.toLocal8Bit().toStdString();
+    return ToLocal(text);
 }
 
 void TMemo::Clear() {
@@ -129,8 +307,10 @@ void TMemo::Clear() {
 
 void TMemo::AppendLines(const TStringList& lines) {
     QPlainTextEdit* edit = Edit(*this);
-    // The system's 8-bit encoding, byte for byte as the child wrote it.
-    const QString text = QString::fromLocal8Bit(lines.JoinedWithBreaks("\n"));
+    // Decoded by the locale's encoding, the joined bytes let go at once.
+    QString text = FromLocal(lines.JoinedWithBreaks("\n"));
+    ReplaceLineBreakingCharacters(text);
+    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
@@ -167,7 +347,7 @@ NativeHandle TForm::Handle() const {
 }
 
 std::string TForm::Caption() const {
-    return native_->window->windowTitle().toLocal8Bit().toStdString();
+    return ToLocal(native_->window->windowTitle());
 }
 
 TBounds TForm::Bounds() const {
@@ -258,7 +438,9 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     TStringList lines;
     for (const std::string& line : args.lines)
         lines.Add(line);
-    edit->setPlainText(DecodeWindows1252(lines.JoinedWithBreaks("\n")));
+    QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
+    ReplaceLineBreakingCharacters(text);
+    edit->setPlainText(text);
     PlaceAtDesignBounds(edit, args.bounds);
     return memo;
 }
@@ -388,7 +570,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     }
 
     title_ = detail::ProgramTitle(native_->program);
-    QCoreApplication::setApplicationName(QString::fromLocal8Bit(title_));
+    QCoreApplication::setApplicationName(FromLocal(title_));
     // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/varnolt/Varnolt.png")));
@@ -425,7 +607,7 @@ NativeHandle FocusedWindow() {
 }
 
 std::string FromWindows1252(std::string_view text) {
-    return DecodeWindows1252(text).toLocal8Bit().toStdString();
+    return ToLocal(DecodeWindows1252(text));
 }
 
 namespace detail {
@@ -435,10 +617,22 @@ void NativeMessageBox(const MessageBoxRequest& request) {
         request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QWidget* owner =
         request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
-    QMessageBox box(icon, QString::fromLocal8Bit(request.caption),
-                    QString::fromLocal8Bit(request.text), QMessageBox::Ok, owner);
+    QMessageBox box(icon, FromLocal(request.caption), FromLocal(request.text), QMessageBox::Ok,
+                    owner);
     // A command line is shown as written, never taken for markup.
     box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its text, and a window manager cuts a caption
+    // wider than the title bar: the box that cannot start a program would show
+    // only "netstat -a -n" and lose its reason. So it is made as wide as the
+    // caption in the title font, with room for the title bar's icon and three
+    // buttons. QMessageBox fixes its own size from its layout's minimum, so the
+    // width goes in as a spacer.
+    const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int title_width = title_font.horizontalAdvance(box.windowTitle()) +
+                            4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title_width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

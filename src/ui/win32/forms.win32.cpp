@@ -6,6 +6,8 @@
 #include "varnolt_res.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -196,16 +198,32 @@ void TMemo::AppendLines(const TStringList& lines) {
     const std::string text = lines.JoinedWithBreaks("\r\n");
     if (text.empty())
         return;
+    // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::bad_alloc();
     HWND hwnd = native().hwnd;
     ::SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
     // The control counts positions in the UTF-16 units it stores.
     const int end = ::GetWindowTextLengthW(hwnd);
+    const int added =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     ::SendMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
     ::SendMessageA(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // A control that cannot grow its buffer (EN_ERRSPACE: a 32-bit process
+    // with a very large output) takes none or only part of the text, and says
+    // so only to its parent. Checked here, it is what it is: exhausted memory.
+    // What did arrive is taken back, so the box shows no half output.
+    const bool refused = ::GetWindowTextLengthW(hwnd) != end + added;
+    if (refused) {
+        ::SendMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(end), -1);
+        ::SendMessageA(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    }
     ::SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
     // Erase and frame too: the client edge is drawn in the non-client area.
     ::RedrawWindow(hwnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (refused)
+        throw std::bad_alloc();
 }
 
 bool TMemo::ReadOnly() const {

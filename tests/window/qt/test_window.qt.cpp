@@ -4,23 +4,31 @@
 #include "support/cases.h"
 #include "support/form_probe.h"
 #include "support/test_support.h"
+#include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -41,43 +49,8 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-class Window : public ::testing::Test {
+class Window : public window_test::WindowTest {
 protected:
-    void SetUp() override {
-        if (Env("QT_QPA_PLATFORM").empty())
-            varnolt_test::SetEnv("QT_QPA_PLATFORM", "offscreen");
-        saved_path_ = Env("PATH");
-        UseStandIn(true);
-        application_ = std::make_unique<ui::TApplication>();
-        application_->CreateForm(frmVarnolt);
-        frmVarnolt->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-        ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) { boxes_.push_back(box); });
-    }
-
-    void TearDown() override {
-        ui::SetMessageBoxHook(nullptr);
-        application_.reset();
-        frmVarnolt = nullptr;
-        varnolt_test::SetEnv("PATH", saved_path_.c_str());
-        varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr);
-    }
-
-    // With `present`, the stand-in netstat comes first on PATH; without it no
-    // netstat can be found at all (the machine's own is left out too).
-    void UseStandIn(bool present) {
-        const std::string path = present ? varnolt_test::TestBinDir() + "/standin:" + saved_path_
-                                         : varnolt_test::TestBinDir() + "/no-such-folder";
-        varnolt_test::SetEnv("PATH", path.c_str());
-    }
-
-    static void StandInWrites(const std::string& out, int exit_code = 0) {
-        std::string options = "--exit " + std::to_string(exit_code);
-        if (!out.empty())
-            options += " --out " + varnolt_test::Hex(out);
-        varnolt_test::SetEnv("VARNOLT_STANDIN", options.c_str());
-    }
-
     static QWidget* window() { return static_cast<QWidget*>(frmVarnolt->Handle()); }
     static QPushButton* button() {
         return static_cast<QPushButton*>(frmVarnolt->cmdShowIT->Handle());
@@ -86,10 +59,6 @@ protected:
         return static_cast<QPlainTextEdit*>(frmVarnolt->TAusgabe->Handle());
     }
     static QScrollArea* scrollArea() { return window()->findChild<QScrollArea*>(); }
-
-    std::string saved_path_;
-    std::unique_ptr<ui::TApplication> application_;
-    std::vector<ui::MessageBoxRequest> boxes_;
 };
 
 // --- Built from the description ---------------------------------------------
@@ -194,10 +163,15 @@ class ShownInTheBox : public Window, public ::testing::WithParamInterface<ShownC
 
 TEST_P(ShownInTheBox, InTheLocalesEncodingWithTheCaretAtTheEnd) {
     const ShownCase& c = GetParam();
-    StandInWrites(c.out);
+    NetstatWrites(c.out);
     frmVarnolt->cmdShowIT->Click();
 
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.shown);
+    // One block per line, each laid out as one line.
+    const int lines = static_cast<int>(std::count(c.shown.begin(), c.shown.end(), '\n'));
+    EXPECT_EQ(memo()->document()->blockCount(), lines + 1); // the last one, after the break, empty
+    for (QTextBlock block = memo()->document()->firstBlock(); block.isValid(); block = block.next())
+        EXPECT_LE(block.layout()->lineCount(), 1) << block.text().toStdString();
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(memo()->textCursor().atEnd());
     EXPECT_EQ(memo()->horizontalScrollBar()->maximum() > 0, c.wider_than_box);
@@ -211,7 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"LineWiderThanTheBox", "x\r\n" + kWide + "\r\n", "x\n" + kWide + "\n", true},
         ShownCase{"Utf8Umlauts",
                   u8"Aktive Verbindungen\r\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\r\n"s,
-                  u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false}),
+                  u8"Aktive Verbindungen\n  TCP    0.0.0.0:135    0.0.0.0:0    ABHÖREN\n"s, false},
+        // Socket paths in netstat's output are anyone's to name: characters Qt
+        // would take for a block or line break stay inside their line.
+        ShownCase{"BreakLikeCharactersStayInTheirLine",
+                  u8"a\u2029TCP 6.6.6.6:1 b\u2028c\uFDD0d\uFDD1e\r\n"s,
+                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false}),
     varnolt_test::CaseName());
 
 struct KeyCase {
@@ -225,7 +204,7 @@ class PressKey : public Window, public ::testing::WithParamInterface<KeyCase> {}
 
 TEST_P(PressKey, PressesTheButtonOnlyWhileItHasTheFocus) {
     const KeyCase& c = GetParam();
-    StandInWrites("pressed\r\n");
+    NetstatWrites("pressed\r\n");
     QWidget* target = c.on_button ? static_cast<QWidget*>(button()) : memo();
     target->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), target);
@@ -253,7 +232,7 @@ struct CopyCase {
 class Copy : public Window, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(Copy, PutsTheSelectionOnTheClipboard) {
-    StandInWrites(u8"Proto  Lokale Adresse\r\n  TCP    ABHÖREN\r\n"s);
+    NetstatWrites(u8"Proto  Lokale Adresse\r\n  TCP    ABHÖREN\r\n"s);
     frmVarnolt->cmdShowIT->Click();
     QApplication::clipboard()->clear();
     memo()->setFocus();
@@ -294,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     varnolt_test::CaseName());
 
 TEST_F(Window, TypingCannotChangeTheBox) {
-    StandInWrites("keep\r\n");
+    NetstatWrites("keep\r\n");
     frmVarnolt->cmdShowIT->Click();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     memo()->setFocus();
@@ -320,7 +299,7 @@ public:
             seen_.push_back(
                 {box->windowTitle(), box->text(), box->icon(),
                  box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr,
-                 box->textFormat()});
+                 box->textFormat(), box->width()});
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(10);
@@ -331,6 +310,7 @@ public:
         QMessageBox::Icon icon;
         QWidget* owner;
         Qt::TextFormat format;
+        int width;
     };
     const std::vector<Seen>& seen() const { return seen_; }
 
@@ -341,7 +321,7 @@ private:
 
 TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     ui::SetMessageBoxHook(nullptr);
-    UseStandIn(false);
+    const std::shared_ptr<void> unstartable = window_test::NetstatThatCannotStart();
     ModalBoxCloser closer;
     frmVarnolt->cmdShowIT->Click();
 
@@ -352,27 +332,120 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.owner, window());
     EXPECT_EQ(box.format, Qt::PlainText);
+    // The reason is in the caption: the title bar must hold all of it, beside
+    // its icon and buttons.
+    const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    EXPECT_GE(box.width, title_font.horizontalAdvance(box.title) +
+                             3 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
     EXPECT_TRUE(window()->isVisible());
+}
+
+// --- In a child process ------------------------------------------------------------------
+
+// The tests that change the whole process (its locale, a cap on its address
+// space) run in a child of this executable, started by the test that needs them.
+class InChild : public Window {
+protected:
+    void SetUp() override {
+        if (!varnolt_test::InTestChild())
+            GTEST_SKIP() << "runs in a child process, started by another test";
+        Window::SetUp();
+    }
+    void TearDown() override {
+        if (varnolt_test::InTestChild())
+            Window::TearDown();
+    }
+};
+
+TEST(Latin1Locale, TextIsShownAndGivenBackInTheLocalesEncoding) {
+    // Made here, so the test depends on no locale being installed.
+    const std::string locales = varnolt_test::TestBinDir() + "/locales";
+    const std::string latin1 = locales + "/de_DE.ISO-8859-1";
+    ::mkdir(locales.c_str(), 0755);
+    const capture::Result made =
+        capture::Run("localedef -i de_DE -f ISO-8859-1 \"" + latin1 + "\"");
+    if (!std::ifstream(latin1 + "/LC_CTYPE"))
+        GTEST_SKIP() << "cannot make a Latin-1 locale with localedef (needs the locales "
+                        "package's sources): "
+                     << varnolt_test::Describe(made);
+    // With LOCPATH set, glibc's newlocale never frees the list it makes of it
+    // (61 bytes, once); the leak checker of a sanitizer build is told so, and
+    // only that.
+    const std::string suppressions = locales + "/leaks.supp";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+    EXPECT_EQ(varnolt_test::RunTestsInChild("InChild.Latin1LocaleShowsAndGivesBackItsOwnBytes",
+                                            {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1",
+                                             "LSAN_OPTIONS=suppressions=" + suppressions}),
+              0);
+}
+
+TEST_F(InChild, Latin1LocaleShowsAndGivesBackItsOwnBytes) {
+    NetstatWrites("  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(memo()->toPlainText().toStdString(), u8"  TCP    0.0.0.0:135    ABHÖREN üß°\n"s);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\n");
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
+    // The euro sign has no Latin-1 byte.
+    EXPECT_EQ(ui::FromWindows1252("l\xE4\xDF \x80"), "l\xE4\xDF ?");
+
+    ui::SetMessageBoxHook(nullptr);
+    const std::shared_ptr<void> unstartable = window_test::NetstatThatCannotStart();
+    ModalBoxCloser closer;
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(closer.seen().size(), 1u);
+    EXPECT_EQ(closer.seen()[0].title, QString::fromUtf8(kCannotStartCaption.c_str()));
+    EXPECT_EQ(closer.seen()[0].text, QStringLiteral("netstat -a -n"));
 }
 
 // --- An exception out of the handler ----------------------------------------------------
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Not a thrown stand-in this time: the press itself runs out of memory, with
-// the address space capped below what the stand-in's output needs.
-TEST_F(Window, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
-    const std::string first_press = "before\r\n";
-    StandInWrites(first_press);
+// the address space capped a fixed headroom above what the process holds. The
+// output's shape decides which step of the press finds the cap: each row's
+// sizes are worked out so that the earlier steps fit and its own does not.
+struct OutOfMemoryCase {
+    const char* name;
+    const char* standin; // what the stand-in netstat writes
+    std::size_t headroom_mib;
+};
+
+class PressOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
+
+// The cap holds for the whole process, so each case runs in a child.
+TEST_P(PressOutOfMemory, ShowsTheBoxAndTheWindowStaysUsable) {
+    const OutOfMemoryCase& c = GetParam();
+    EXPECT_EQ(varnolt_test::RunTestsInChild(
+                  "InChild.PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable",
+                  {std::string("VARNOLT_OOM_STANDIN=") + c.standin,
+                   "VARNOLT_OOM_HEADROOM_MIB=" + std::to_string(c.headroom_mib)}),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PressOutOfMemory,
+    ::testing::Values(
+        // 1 GiB of output cannot even be collected.
+        OutOfMemoryCase{"InTheCapture", "--out-pattern 1073741824", 384},
+        // 64 MiB of empty lines are collected; the list of 32 Mi lines needs 1 GiB.
+        OutOfMemoryCase{"InCuttingLines", "--out-lines 33554432 0", 384},
+        // 2 Mi short lines: 36 MiB collected, some 200 MiB as lines, but the
+        // text box needs several hundred bytes a line more.
+        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384}),
+    varnolt_test::CaseName());
+
+TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
+    NetstatWrites("before\r\n");
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(frmVarnolt->TAusgabe->Text(), "before\n");
 
-    varnolt_test::SetEnv("VARNOLT_STANDIN", "--out-pattern 1073741824");
+    varnolt_test::SetEnv("VARNOLT_STANDIN", Env("VARNOLT_OOM_STANDIN").c_str());
     rlimit old_limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
     rlimit low = old_limit;
-    low.rlim_cur =
-        static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() + (std::size_t{384} << 20));
+    low.rlim_cur = static_cast<rlim_t>(varnolt_test::VirtualMemoryBytes() +
+                                       (std::stoull(Env("VARNOLT_OOM_HEADROOM_MIB")) << 20));
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
     const long handles = varnolt_test::OpenHandleCount();
     frmVarnolt->cmdShowIT->Click();
@@ -385,7 +458,7 @@ TEST_F(Window, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
     EXPECT_EQ(varnolt_test::OpenHandleCount(), handles);
     EXPECT_TRUE(window()->isVisible());
 
-    StandInWrites("after\r\n");
+    NetstatWrites("after\r\n");
     QTest::keyClick(button(), Qt::Key_Space);
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
 }
@@ -449,7 +522,8 @@ struct EncodingCase {
 class FromWindows1252 : public Window, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(FromWindows1252, GivesTheLocalesBytes) {
-    // Qt takes UTF-8 as the 8-bit encoding of every Unix locale.
+    // The tests run in a UTF-8 locale, or in C, which is shown as UTF-8 too;
+    // a Latin-1 locale has its own test, in a child process.
     EXPECT_EQ(ui::FromWindows1252(GetParam().windows_1252), GetParam().local);
 }
 

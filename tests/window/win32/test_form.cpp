@@ -7,6 +7,7 @@
 #include "support/form_probe.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
+#include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,11 @@ LOGFONTA FontOf(HWND hwnd) {
     return font;
 }
 
-// One application and one window per test, shown and active, with message
-// boxes collected instead of shown.
-class Form : public ::testing::Test {
+class Form : public window_test::WindowTest {
 protected:
     void SetUp() override {
-        application_ = std::make_unique<ui::TApplication>();
-        application_->CreateForm(form_);
-        form_->Show();
-        application_->ProcessMessages();
-        ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) { boxes_.push_back(box); });
-    }
-    void TearDown() override {
-        ui::SetMessageBoxHook(nullptr);
-        SetEnv("VARNOLT_STANDIN", nullptr);
-        application_.reset();
+        WindowTest::SetUp();
+        form_ = frmVarnolt;
     }
 
     HWND Window() const { return Hwnd(form_->Handle()); }
@@ -88,9 +79,7 @@ protected:
         application_->ProcessMessages();
     }
 
-    std::unique_ptr<ui::TApplication> application_;
     TfrmVarnolt* form_ = nullptr;
-    std::vector<ui::MessageBoxRequest> boxes_;
 };
 
 // --- the settings as the window shows them ------------------------------------
@@ -566,6 +555,25 @@ TEST_F(Form, ManyLinesAreNotCutOff) {
     const std::string text = form_->TAusgabe->Text();
     EXPECT_EQ(text.size(), 64u * 2000);
     EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 2001);
+}
+
+TEST_F(Form, TextTheBoxRefusesIsOutOfMemoryAndTheWindowStaysUsable) {
+    Press("--out " + Hex("before\r\n"));
+    // A box limited to 100 characters refuses more, as a box out of memory
+    // does (EN_ERRSPACE): the press must not end silently with the text cut.
+    ::SendMessageA(Memo(), EM_LIMITTEXT, 100, 0);
+    Press("--out-pattern " + std::to_string(64 * 20));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Out of memory.");
+    EXPECT_EQ(boxes_[0].caption, application_->Title());
+    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
+    EXPECT_EQ(form_->TAusgabe->Text(), ""); // cleared before the run, nothing half shown
+
+    ::SendMessageA(Memo(), EM_LIMITTEXT, 0, 0);
+    ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
+    Press("--out " + Hex("after\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), "after\r\n");
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 // --- DPI -------------------------------------------------------------------------

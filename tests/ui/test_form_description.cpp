@@ -1,0 +1,153 @@
+// The form-description reader: what it reads from good text, and for bad text
+// an error that says what is wrong and on which line.
+#include "ui/form_description.h"
+
+#include "support/cases.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using varnolt_test::operator<<;
+
+// What was read, in one line: "name:Class{Property=value ... child ...}", with
+// strings quoted, sets in [ ] and lists in ( ).
+std::string Dump(const ui::FormObject& object) {
+    std::string text = object.name + ":" + object.class_name + "{";
+    const char* separator = "";
+    for (const auto& [name, value] : object.properties) {
+        text += separator + name + "=";
+        separator = " ";
+        switch (value.kind) {
+        case ui::FormValue::Kind::Integer:
+            text += std::to_string(value.integer);
+            break;
+        case ui::FormValue::Kind::String:
+            text += "'" + value.text + "'";
+            break;
+        case ui::FormValue::Kind::Identifier:
+            text += value.text;
+            break;
+        case ui::FormValue::Kind::Set:
+        case ui::FormValue::Kind::List: {
+            const bool set = value.kind == ui::FormValue::Kind::Set;
+            text += set ? "[" : "(";
+            for (std::size_t i = 0; i < value.items.size(); ++i)
+                text += (i > 0 ? "," : "") + (set ? value.items[i] : "'" + value.items[i] + "'");
+            text += set ? "]" : ")";
+            break;
+        }
+        }
+    }
+    for (const ui::FormObject& child : object.children) {
+        text += separator + Dump(child);
+        separator = " ";
+    }
+    return text + "}";
+}
+
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "object o" + std::to_string(i) + ": TPanel\n";
+    for (int i = 0; i < depth; ++i)
+        text += "end\n";
+    return text;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::string read;  // Dump of what was read; empty when reading fails
+    std::string error; // the whole message when reading fails
+    // Read as an integer from the outer object after parsing, when given.
+    const char* integer = nullptr;
+};
+
+class FormDescription : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(FormDescription, ReadsGoodTextAndNamesTheLineOfBadText) {
+    const ReadCase& c = GetParam();
+    std::string read;
+    std::string error;
+    try {
+        const ui::FormObject form = ui::ParseFormDescription(c.text);
+        if (c.integer != nullptr)
+            (void)form.Integer(c.integer);
+        read = Dump(form);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormDescription,
+    ::testing::Values(
+        ReadCase{"EveryKindOfValue",
+                 "object frmA: TfrmA\n"
+                 "  Width = 519\n"
+                 "  Font.Height = -11\n"
+                 "  Caption = 'It''s \xE4'\n"
+                 "  Color = clBtnFace\n"
+                 "  Font.Style = [fsBold, fsItalic]\n"
+                 "  Empty = []\n"
+                 "  object b: TButton\n"
+                 "    OnClick = bClick\n"
+                 "  end\n"
+                 "  object m: TMemo\n"
+                 "    Lines.Strings = (\n"
+                 "      ''\n"
+                 "      'x')\n"
+                 "  end\n"
+                 "end\n",
+                 "frmA:TfrmA{Caption='It's \xE4' Color=clBtnFace Empty=[] Font.Height=-11 "
+                 "Font.Style=[fsBold,fsItalic] Width=519 b:TButton{OnClick=bClick} "
+                 "m:TMemo{Lines.Strings=('','x')}}",
+                 "", "Width"},
+        ReadCase{"IntegersAtTheLimits",
+                 "object f: T\n  A = 32767\n  B = -32767\n  C = -0\n  D = 000000000032767\nend",
+                 "f:T{A=32767 B=-32767 C=0 D=32767}", ""},
+        ReadCase{"PropertyGivenTwice", "object f: T\n  Width = 1\n  Width = 2\nend\n", "",
+                 "form description, line 3: property 'Width' given twice"},
+        ReadCase{"ValueOfTheWrongKind", "object f: T\n  Left = 1\n  Width = 'wide'\nend\n", "",
+                 "form description, line 3: f.Width has the wrong kind of value", "Width"},
+        ReadCase{"UnterminatedString", "object f: T\n  Caption = 'open\n  Width = 1\nend\n", "",
+                 "form description, line 2: unterminated string"},
+        ReadCase{"MissingEnd", "object f: T\n  Width = 1\n", "",
+                 "form description, line 3: expected a name"},
+        ReadCase{"TextAfterTheEnd", "object f: T\nend\nobject g: T\nend\n", "",
+                 "form description, line 3: text after the final 'end'"},
+        ReadCase{"NestedToTheLimit", Nested(ui::kFormMaxNesting),
+                 [] {
+                     std::string read;
+                     for (int i = 0; i < ui::kFormMaxNesting; ++i)
+                         read += "o" + std::to_string(i) + ":TPanel{";
+                     return read + std::string(ui::kFormMaxNesting, '}');
+                 }(),
+                 ""},
+        ReadCase{"NestedTooDeep", Nested(ui::kFormMaxNesting + 1), "",
+                 "form description, line 33: objects nested deeper than 32 levels"},
+        // Deep enough to run any stack out, were the depth not bounded.
+        ReadCase{"NestedFarTooDeep", Nested(100000), "",
+                 "form description, line 33: objects nested deeper than 32 levels"},
+        ReadCase{"IntegerAboveTheLimit", "object f: T\n  Left = 32768\nend\n", "",
+                 "form description, line 2: number out of range (-32767 to 32767): 32768"},
+        ReadCase{"IntegerBelowTheLimit", "object f: T\n\n  Font.Height = -32768\nend\n", "",
+                 "form description, line 3: number out of range (-32767 to 32767): -32768"},
+        ReadCase{"MostNegative64BitInteger",
+                 "object f: T\n  Font.Height = -9223372036854775808\nend\n", "",
+                 "form description, line 2: number out of range (-32767 to 32767): "
+                 "-9223372036854775808"},
+        ReadCase{"IntMaxAsLeft", "object f: T\n  object c: TButton\n    Left = 2147483647\n", "",
+                 "form description, line 3: number out of range (-32767 to 32767): 2147483647"},
+        ReadCase{"MinusWithoutDigits", "object f: T\n  Left = -\nend\n", "",
+                 "form description, line 2: expected digits after '-'"}),
+    varnolt_test::CaseName());
+
+} // namespace
