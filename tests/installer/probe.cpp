@@ -3,6 +3,7 @@
 // under Apps & features, and the installed program opening its window. The
 // driver runs Installed.* after a silent install and Removed.* after a silent
 // uninstall.
+#include "support/taskbar.win32.h"
 #include "varnolt_version.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,19 +82,13 @@ std::string ShortcutTarget(const std::string& link) {
     return target;
 }
 
-struct WindowSearch {
-    DWORD process_id;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != search->process_id || !::IsWindowVisible(hwnd))
-        return TRUE;
-    search->found = hwnd;
-    return FALSE;
+// The visible window of the process captioned `caption`, or null.
+HWND ShownWindow(DWORD process_id, const char* caption) {
+    for (HWND hwnd : varnolt_test::TopLevelWindows(process_id)) {
+        if (::IsWindowVisible(hwnd) && varnolt_test::CaptionOf(hwnd) == caption)
+            return hwnd;
+    }
+    return nullptr;
 }
 
 TEST(Installed, ProgramAndLicenceInProgramFiles) {
@@ -139,17 +135,18 @@ TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
                                  nullptr, &startup, &process))
         << command;
     ::WaitForInputIdle(process.hProcess, kHangLimitMs);
-    WindowSearch search{process.dwProcessId};
-    for (DWORD waited = 0; search.found == nullptr && waited < kHangLimitMs; waited += 50) {
-        ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr)
+    HWND form = nullptr;
+    for (DWORD waited = 0; form == nullptr && waited < kHangLimitMs; waited += 50) {
+        form = ShownWindow(process.dwProcessId, kCaption);
+        if (form == nullptr)
             ::Sleep(50);
     }
-    char caption[64] = {};
-    if (search.found != nullptr) {
-        ::GetWindowTextA(search.found, caption, sizeof caption);
-        ::PostMessageA(search.found, WM_CLOSE, 0, 0);
-    }
+    // The one taskbar button is the application's, named after the program.
+    std::vector<std::string> button_captions;
+    for (HWND hwnd : varnolt_test::TaskbarWindows(process.dwProcessId))
+        button_captions.push_back(varnolt_test::CaptionOf(hwnd));
+    if (form != nullptr)
+        ::PostMessageA(form, WM_CLOSE, 0, 0);
     DWORD code = ~DWORD{0};
     if (::WaitForSingleObject(process.hProcess, kHangLimitMs) == WAIT_OBJECT_0)
         ::GetExitCodeProcess(process.hProcess, &code);
@@ -158,8 +155,9 @@ TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
 
-    ASSERT_NE(search.found, nullptr) << "no window";
-    EXPECT_STREQ(caption, kCaption);
+    ASSERT_NE(form, nullptr) << "no window captioned " << kCaption;
+    ASSERT_EQ(button_captions.size(), 1u);
+    EXPECT_EQ(button_captions[0], "Varnolt");
     EXPECT_EQ(code, 0u);
 }
 
