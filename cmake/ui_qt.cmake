@@ -1,7 +1,11 @@
 # Qt 6 Widgets backend of the form layer. The stored form description is
 # compiled in, from the same file the Windows resource is made of.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
-target_sources(varnolt_ui PRIVATE src/ui/qt/forms.qt.cpp ${CMAKE_BINARY_DIR}/generated/form_descriptions.cpp)
+target_sources(varnolt_ui PRIVATE
+    src/ui/qt/forms.qt.cpp
+    src/ui/qt/text.qt.cpp
+    src/ui/qt/application.qt.cpp
+    ${CMAKE_BINARY_DIR}/generated/form_descriptions.cpp)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/frmProcess.form)
 file(READ ${PROJECT_SOURCE_DIR}/src/frmProcess.form VARNOLT_FORM_TFRMVARNOLT)

@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <stdexcept>
-
-#include <new>
 #include <utility>
 
 namespace ui {

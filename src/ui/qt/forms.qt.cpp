@@ -3,46 +3,38 @@
 // pixels inside a scroll area that stands in for the form's auto-scroll, the
 // desktop's sans font at the form's pixel height.
 #include "ui/forms.h"
+#include "ui/qt/forms.qt.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QIcon>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QSpacerItem>
 #include <QString>
-#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-#include <cerrno>
-#include <clocale>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 #include <limits>
-#include <locale.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ui {
+
+using qt::DecodeWindows1252;
+using qt::FromLocal;
+using qt::ReplaceLineBreakingCharacters;
+using qt::ToLocal;
 
 namespace detail {
 // Generated from the stored descriptions (cmake/form_descriptions.cpp.in).
@@ -57,159 +49,6 @@ namespace {
 // the window manager adds its own frame around that client area.
 constexpr int kClassicBorder = 4;
 constexpr int kClassicCaption = 19;
-
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it leaves
-// undefined map to the C1 controls of the same value, as Windows maps them.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString DecodeWindows1252(std::string_view text) {
-    QString decoded;
-    decoded.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        decoded += QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
-    }
-    return decoded;
-}
-
-// Program text is bytes in the encoding of the locale the program was started
-// in. Qt 6 takes every Unix locale's 8-bit encoding for UTF-8, and QApplication
-// even switches LC_CTYPE to a UTF-8 locale as it starts; so the encoding is read
-// from the environment itself, as the C library resolves it, and the text is
-// converted with iconv. The C/POSIX locale's ASCII says nothing about bytes
-// above 0x7F: Qt runs that locale as UTF-8, and so does this.
-class LocaleEncoding {
-public:
-    static const LocaleEncoding& Get() {
-        static const LocaleEncoding encoding;
-        return encoding;
-    }
-
-    QString Decode(std::string_view bytes) const {
-        if (utf8_)
-            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        // Locale encodings give at most one UTF-16 unit per byte.
-        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-        Converter convert(kUtf16, codeset_.c_str());
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t in_left = bytes.size();
-        char* out = reinterpret_cast<char*>(text.data());
-        std::size_t out_left = bytes.size() * sizeof(char16_t);
-        while (in_left > 0) {
-            if (convert.Step(&in, &in_left, &out, &out_left))
-                break;
-            if (out_left < sizeof(char16_t))
-                throw std::length_error("decoded text longer than its estimate");
-            // A byte that is no character here shows as the replacement character.
-            const char16_t replacement = QChar::ReplacementCharacter;
-            std::memcpy(out, &replacement, sizeof replacement);
-            out += sizeof replacement;
-            out_left -= sizeof replacement;
-            ++in;
-            --in_left;
-        }
-        text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
-        return text;
-    }
-
-    std::string Encode(const QString& text) const {
-        if (utf8_)
-            return text.toStdString();
-        // Up to four bytes per UTF-16 unit covers every multi-byte locale encoding.
-        std::string bytes(static_cast<std::size_t>(text.size()) * 4, '\0');
-        Converter convert(codeset_.c_str(), kUtf16);
-        char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-        std::size_t in_left = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
-        char* out = bytes.data();
-        std::size_t out_left = bytes.size();
-        while (in_left > 0) {
-            if (convert.Step(&in, &in_left, &out, &out_left))
-                break;
-            if (out_left == 0)
-                throw std::length_error("encoded text longer than its estimate");
-            // A character the locale cannot write becomes '?', as on Windows.
-            *out++ = '?';
-            --out_left;
-            const bool pair = QChar::isHighSurrogate(*reinterpret_cast<const char16_t*>(in)) &&
-                              in_left >= 2 * sizeof(char16_t);
-            const std::size_t skip = (pair ? 2 : 1) * sizeof(char16_t);
-            in += skip;
-            in_left -= skip;
-        }
-        bytes.resize(bytes.size() - out_left);
-        return bytes;
-    }
-
-private:
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    static constexpr const char* kUtf16 = "UTF-16LE";
-#else
-    static constexpr const char* kUtf16 = "UTF-16BE";
-#endif
-
-    // One iconv conversion. Step answers true once all the input is converted
-    // and false when it stopped at a character it cannot convert.
-    class Converter {
-    public:
-        Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
-            if (cd_ == reinterpret_cast<iconv_t>(-1))
-                throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
-        }
-        ~Converter() { ::iconv_close(cd_); }
-        Converter(const Converter&) = delete;
-        Converter& operator=(const Converter&) = delete;
-        bool Step(char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
-            if (::iconv(cd_, in, in_left, out, out_left) != static_cast<std::size_t>(-1))
-                return true;
-            if (errno == E2BIG)
-                throw std::length_error("converted text longer than its estimate");
-            return false;
-        }
-
-    private:
-        iconv_t cd_;
-    };
-
-    LocaleEncoding() {
-        if (locale_t environment = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
-            codeset_ = ::nl_langinfo_l(CODESET, environment);
-            ::freelocale(environment);
-        }
-        const QString name = QString::fromLatin1(codeset_.c_str()).toUpper();
-        utf8_ = name.isEmpty() || name == QLatin1String("UTF-8") || name == QLatin1String("UTF8") ||
-                name == QLatin1String("ANSI_X3.4-1968");
-        if (!utf8_) {
-            // A codeset iconv does not know is shown as UTF-8, as Qt would.
-            const iconv_t probe = ::iconv_open(kUtf16, codeset_.c_str());
-            utf8_ = probe == reinterpret_cast<iconv_t>(-1);
-            if (!utf8_)
-                ::iconv_close(probe);
-        }
-    }
-
-    std::string codeset_;
-    bool utf8_ = true;
-};
-
-QString FromLocal(std::string_view bytes) {
-    return LocaleEncoding::Get().Decode(bytes);
-}
-
-std::string ToLocal(const QString& text) {
-    return LocaleEncoding::Get().Encode(text);
-}
-
-// QTextCursor::insertText starts a new block at U+2029 and at the frame marks
-// U+FDD0 and U+FDD1, and the layout breaks the line at U+2028. Text from outside
-// (netstat prints socket paths any local user chooses) must not make lines the
-// line rule did not: those characters show as the replacement character.
-void ReplaceLineBreakingCharacters(QString& text) {
-    for (const char16_t c : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
-        text.replace(QChar(c), QChar(QChar::ReplacementCharacter));
-}
 
 QPlainTextEdit* Edit(const TMemo& memo) {
     return static_cast<QPlainTextEdit*>(memo.Handle());
@@ -468,188 +307,5 @@ std::string LoadFormDescription(const std::string& class_name) {
         throw std::runtime_error("no stored form description for " + class_name);
     return text;
 }
-
-// --- Application ---------------------------------------------------------------
-
-namespace {
-
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// Started without a desktop, Qt's platform plugin would abort with a core dump
-// after a screenful of advice. The program says in one sentence what is wrong
-// instead, and ends with status 1. _Exit: a half-started QApplication must not
-// be torn down.
-[[noreturn]] void NoDesktop(const std::string& program) {
-    const std::string display = EnvironmentValue("DISPLAY");
-    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
-    const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
-    std::string why;
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
-        why = "the Qt platform \"" + platform + "\" (QT_QPA_PLATFORM) cannot be started";
-    else if (display.empty() && wayland.empty())
-        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else if (!display.empty())
-        why = "the display \"" + display + "\" cannot be opened";
-    else
-        why = "the Wayland display \"" + wayland + "\" cannot be opened";
-    std::fprintf(stderr, "%s needs a desktop session to show its window, but %s.\n",
-                 detail::ProgramTitle(program).c_str(), why.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// What Qt says while its platform plugin starts is held back: passed on as it
-// came when the start succeeds, replaced by NoDesktop's one sentence when the
-// plugin gives up with its fatal message.
-struct HeldMessage {
-    QtMsgType type;
-    const char* category; // Qt's categories are static strings
-    QString text;
-};
-
-class HeldStartMessages {
-public:
-    explicit HeldStartMessages(const std::string& program) {
-        program_ = &program;
-        held_ = &messages_;
-        previous_ = qInstallMessageHandler(Hold);
-    }
-    ~HeldStartMessages() {
-        qInstallMessageHandler(previous_);
-        held_ = nullptr;
-        program_ = nullptr;
-        for (const HeldMessage& message : messages_) {
-            const QMessageLogContext context(nullptr, 0, nullptr, message.category);
-            if (previous_ != nullptr)
-                previous_(message.type, context, message.text);
-            else
-                qt_message_output(message.type, context, message.text);
-        }
-    }
-    HeldStartMessages(const HeldStartMessages&) = delete;
-    HeldStartMessages& operator=(const HeldStartMessages&) = delete;
-
-private:
-    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtFatalMsg)
-            NoDesktop(*program_);
-        held_->push_back({type, context.category, text});
-    }
-
-    static inline const std::string* program_ = nullptr;
-    static inline std::vector<HeldMessage>* held_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::vector<HeldMessage> messages_;
-};
-
-} // namespace
-
-struct TApplication::Native {
-    // QApplication keeps references to argc and argv for its whole life.
-    std::string program;
-    int argc = 1;
-    char* argv[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> application;
-};
-
-TApplication::TApplication() : native_(std::make_unique<Native>()) {
-    // Only the program's name reaches Qt: the program reads no arguments, and
-    // none of them may be taken as one of Qt's own options.
-    native_->program = detail::ExecutablePath();
-    native_->argv[0] = native_->program.data();
-    // Without a platform of its own choosing, Qt needs an X or Wayland display.
-    if (EnvironmentValue("QT_QPA_PLATFORM").empty() && EnvironmentValue("DISPLAY").empty() &&
-        EnvironmentValue("WAYLAND_DISPLAY").empty())
-        NoDesktop(native_->program);
-    {
-        HeldStartMessages held(native_->program);
-        native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
-    }
-
-    title_ = detail::ProgramTitle(native_->program);
-    QCoreApplication::setApplicationName(FromLocal(title_));
-    // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/varnolt/Varnolt.png")));
-    Application = this;
-}
-
-TApplication::~TApplication() {
-    // Every widget has to be gone before the QApplication is.
-    forms_.clear();
-    if (Application == this)
-        Application = nullptr;
-}
-
-NativeHandle TApplication::Handle() const {
-    return nullptr; // the desktop groups the windows by the desktop file name instead
-}
-
-void TApplication::Run() {
-    if (TForm* main = MainForm())
-        main->Show();
-    // Ends when the last window, the main form, is closed.
-    QApplication::exec();
-}
-
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents();
-}
-
-// --- Message boxes ---------------------------------------------------------------
-
-NativeHandle FocusedWindow() {
-    QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr ? focus->window() : nullptr;
-}
-
-std::string FromWindows1252(std::string_view text) {
-    return ToLocal(DecodeWindows1252(text));
-}
-
-namespace detail {
-
-void NativeMessageBox(const MessageBoxRequest& request) {
-    const QMessageBox::Icon icon =
-        request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QWidget* owner =
-        request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
-    QMessageBox box(icon, FromLocal(request.caption), FromLocal(request.text), QMessageBox::Ok,
-                    owner);
-    // A command line is shown as written, never taken for markup.
-    box.setTextFormat(Qt::PlainText);
-    // The box sizes itself to its text, and a window manager cuts a caption
-    // wider than the title bar: the box that cannot start a program would show
-    // only "netstat -a -n" and lose its reason. So it is made as wide as the
-    // caption in the title font, with room for the title bar's icon and three
-    // buttons. QMessageBox fixes its own size from its layout's minimum, so the
-    // width goes in as a spacer.
-    const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int title_width = title_font.horizontalAdvance(box.windowTitle()) +
-                            4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(title_width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    box.exec();
-}
-
-std::string ExecutablePath() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0)
-            return {};
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-} // namespace detail
 
 } // namespace ui

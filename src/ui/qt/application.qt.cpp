@@ -1,0 +1,206 @@
+// The application on Linux: QApplication for the program's name only, a start
+// without a desktop told in one sentence, and message boxes.
+#include "ui/forms.h"
+#include "ui/qt/forms.qt.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSpacerItem>
+#include <QString>
+#include <QStyle>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ui {
+
+using qt::FromLocal;
+using qt::ToLocal;
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Started without a desktop, Qt's platform plugin would abort with a core dump
+// after a screenful of advice. The program says in one sentence what is wrong
+// instead, and ends with status 1. _Exit: a half-started QApplication must not
+// be torn down.
+[[noreturn]] void NoDesktop(const std::string& program) {
+    const std::string display = EnvironmentValue("DISPLAY");
+    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
+    std::string why;
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
+        why = "the Qt platform \"" + platform + "\" (QT_QPA_PLATFORM) cannot be started";
+    else if (display.empty() && wayland.empty())
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (!display.empty())
+        why = "the display \"" + display + "\" cannot be opened";
+    else
+        why = "the Wayland display \"" + wayland + "\" cannot be opened";
+    std::fprintf(stderr, "%s needs a desktop session to show its window, but %s.\n",
+                 detail::ProgramTitle(program).c_str(), why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// What Qt says while its platform plugin starts is held back: passed on as it
+// came when the start succeeds, replaced by NoDesktop's one sentence when the
+// plugin gives up with its fatal message.
+struct HeldMessage {
+    QtMsgType type;
+    const char* category; // Qt's categories are static strings
+    QString text;
+};
+
+class HeldStartMessages {
+public:
+    explicit HeldStartMessages(const std::string& program) {
+        program_ = &program;
+        held_ = &messages_;
+        previous_ = qInstallMessageHandler(Hold);
+    }
+    ~HeldStartMessages() {
+        qInstallMessageHandler(previous_);
+        held_ = nullptr;
+        program_ = nullptr;
+        for (const HeldMessage& message : messages_) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category);
+            if (previous_ != nullptr)
+                previous_(message.type, context, message.text);
+            else
+                qt_message_output(message.type, context, message.text);
+        }
+    }
+    HeldStartMessages(const HeldStartMessages&) = delete;
+    HeldStartMessages& operator=(const HeldStartMessages&) = delete;
+
+private:
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg)
+            NoDesktop(*program_);
+        held_->push_back({type, context.category, text});
+    }
+
+    static inline const std::string* program_ = nullptr;
+    static inline std::vector<HeldMessage>* held_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<HeldMessage> messages_;
+};
+
+} // namespace
+
+struct TApplication::Native {
+    // QApplication keeps references to argc and argv for its whole life.
+    std::string program;
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+TApplication::TApplication() : native_(std::make_unique<Native>()) {
+    // Only the program's name reaches Qt: the program reads no arguments, and
+    // none of them may be taken as one of Qt's own options.
+    native_->program = detail::ExecutablePath();
+    native_->argv[0] = native_->program.data();
+    // Without a platform of its own choosing, Qt needs an X or Wayland display.
+    if (EnvironmentValue("QT_QPA_PLATFORM").empty() && EnvironmentValue("DISPLAY").empty() &&
+        EnvironmentValue("WAYLAND_DISPLAY").empty())
+        NoDesktop(native_->program);
+    {
+        HeldStartMessages held(native_->program);
+        native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
+    }
+
+    title_ = detail::ProgramTitle(native_->program);
+    QCoreApplication::setApplicationName(FromLocal(title_));
+    // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/varnolt/Varnolt.png")));
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    // Every widget has to be gone before the QApplication is.
+    forms_.clear();
+    if (Application == this)
+        Application = nullptr;
+}
+
+NativeHandle TApplication::Handle() const {
+    return nullptr; // the desktop groups the windows by the desktop file name instead
+}
+
+void TApplication::Run() {
+    if (TForm* main = MainForm())
+        main->Show();
+    // Ends when the last window, the main form, is closed.
+    QApplication::exec();
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+// --- Message boxes ---------------------------------------------------------------
+
+NativeHandle FocusedWindow() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->window() : nullptr;
+}
+
+namespace detail {
+
+void NativeMessageBox(const MessageBoxRequest& request) {
+    const QMessageBox::Icon icon =
+        request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    QWidget* owner =
+        request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
+    QMessageBox box(icon, FromLocal(request.caption), FromLocal(request.text), QMessageBox::Ok,
+                    owner);
+    // A command line is shown as written, never taken for markup.
+    box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its text, and a window manager cuts a caption
+    // wider than the title bar: the box that cannot start a program would show
+    // only "netstat -a -n" and lose its reason. So it is made as wide as the
+    // caption in the title font, with room for the title bar's icon and three
+    // buttons. QMessageBox fixes its own size from its layout's minimum, so the
+    // width goes in as a spacer.
+    const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int title_width = title_font.horizontalAdvance(box.windowTitle()) +
+                            4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title_width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
+}
+
+std::string ExecutablePath() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace detail
+
+} // namespace ui

@@ -1,0 +1,28 @@
+// What the Qt backend's files share: text between the program's bytes and Qt's
+// strings. The backend's jobs, one file each:
+//   forms.qt.cpp        the form and its controls
+//   text.qt.cpp         the locale's encoding, Windows-1252, characters Qt breaks at
+//   application.qt.cpp  the application, a start without a desktop, message boxes
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace ui::qt {
+
+// Program text (bytes in the encoding of the locale the program was started
+// in) to Qt's strings and back.
+QString FromLocal(std::string_view bytes);
+std::string ToLocal(const QString& text);
+
+// Texts of the stored form description are Windows-1252, like the Windows
+// resource made from it.
+QString DecodeWindows1252(std::string_view text);
+
+// Shows the characters Qt's text box would break a line at, where the line
+// rule does not, as replacement characters.
+void ReplaceLineBreakingCharacters(QString& text);
+
+} // namespace ui::qt

@@ -1,0 +1,182 @@
+// Text between the program's bytes and Qt's strings, on Linux.
+#include "ui/forms.h"
+#include "ui/qt/forms.qt.h"
+
+#include <QChar>
+#include <QString>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+namespace qt {
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it leaves
+// undefined map to the C1 controls of the same value, as Windows maps them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Program text is bytes in the encoding of the locale the program was started
+// in. Qt 6 takes every Unix locale's 8-bit encoding for UTF-8, and QApplication
+// even switches LC_CTYPE to a UTF-8 locale as it starts; so the encoding is read
+// from the environment itself, as the C library resolves it, and the text is
+// converted with iconv. The C/POSIX locale's ASCII says nothing about bytes
+// above 0x7F: Qt runs that locale as UTF-8, and so does this.
+class LocaleEncoding {
+public:
+    static const LocaleEncoding& Get() {
+        static const LocaleEncoding encoding;
+        return encoding;
+    }
+
+    QString Decode(std::string_view bytes) const {
+        if (utf8_)
+            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        // Locale encodings give at most one UTF-16 unit per byte.
+        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        Converter convert(kUtf16, codeset_.c_str());
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = bytes.size();
+        char* out = reinterpret_cast<char*>(text.data());
+        std::size_t out_left = bytes.size() * sizeof(char16_t);
+        while (in_left > 0) {
+            if (convert.Step(&in, &in_left, &out, &out_left))
+                break;
+            if (out_left < sizeof(char16_t))
+                throw std::length_error("decoded text longer than its estimate");
+            // A byte that is no character here shows as the replacement character.
+            const char16_t replacement = QChar::ReplacementCharacter;
+            std::memcpy(out, &replacement, sizeof replacement);
+            out += sizeof replacement;
+            out_left -= sizeof replacement;
+            ++in;
+            --in_left;
+        }
+        text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
+        return text;
+    }
+
+    std::string Encode(const QString& text) const {
+        if (utf8_)
+            return text.toStdString();
+        // Up to four bytes per UTF-16 unit covers every multi-byte locale encoding.
+        std::string bytes(static_cast<std::size_t>(text.size()) * 4, '\0');
+        Converter convert(codeset_.c_str(), kUtf16);
+        char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+        std::size_t in_left = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
+        char* out = bytes.data();
+        std::size_t out_left = bytes.size();
+        while (in_left > 0) {
+            if (convert.Step(&in, &in_left, &out, &out_left))
+                break;
+            if (out_left == 0)
+                throw std::length_error("encoded text longer than its estimate");
+            // A character the locale cannot write becomes '?', as on Windows.
+            *out++ = '?';
+            --out_left;
+            const bool pair = QChar::isHighSurrogate(*reinterpret_cast<const char16_t*>(in)) &&
+                              in_left >= 2 * sizeof(char16_t);
+            const std::size_t skip = (pair ? 2 : 1) * sizeof(char16_t);
+            in += skip;
+            in_left -= skip;
+        }
+        bytes.resize(bytes.size() - out_left);
+        return bytes;
+    }
+
+private:
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    static constexpr const char* kUtf16 = "UTF-16LE";
+#else
+    static constexpr const char* kUtf16 = "UTF-16BE";
+#endif
+
+    // One iconv conversion. Step answers true once all the input is converted
+    // and false when it stopped at a character it cannot convert.
+    class Converter {
+    public:
+        Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+            if (cd_ == reinterpret_cast<iconv_t>(-1))
+                throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+        }
+        ~Converter() { ::iconv_close(cd_); }
+        Converter(const Converter&) = delete;
+        Converter& operator=(const Converter&) = delete;
+        bool Step(char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
+            if (::iconv(cd_, in, in_left, out, out_left) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno == E2BIG)
+                throw std::length_error("converted text longer than its estimate");
+            return false;
+        }
+
+    private:
+        iconv_t cd_;
+    };
+
+    LocaleEncoding() {
+        if (locale_t environment = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+            codeset_ = ::nl_langinfo_l(CODESET, environment);
+            ::freelocale(environment);
+        }
+        const QString name = QString::fromLatin1(codeset_.c_str()).toUpper();
+        utf8_ = name.isEmpty() || name == QLatin1String("UTF-8") || name == QLatin1String("UTF8") ||
+                name == QLatin1String("ANSI_X3.4-1968");
+        if (!utf8_) {
+            // A codeset iconv does not know is shown as UTF-8, as Qt would.
+            const iconv_t probe = ::iconv_open(kUtf16, codeset_.c_str());
+            utf8_ = probe == reinterpret_cast<iconv_t>(-1);
+            if (!utf8_)
+                ::iconv_close(probe);
+        }
+    }
+
+    std::string codeset_;
+    bool utf8_ = true;
+};
+
+} // namespace
+
+QString DecodeWindows1252(std::string_view text) {
+    QString decoded;
+    decoded.reserve(static_cast<qsizetype>(text.size()));
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        decoded += QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+    }
+    return decoded;
+}
+
+QString FromLocal(std::string_view bytes) {
+    return LocaleEncoding::Get().Decode(bytes);
+}
+
+std::string ToLocal(const QString& text) {
+    return LocaleEncoding::Get().Encode(text);
+}
+
+// QTextCursor::insertText starts a new block at U+2029 and at the frame marks
+// U+FDD0 and U+FDD1, and the layout breaks the line at U+2028. Text from outside
+// (netstat prints socket paths any local user chooses) must not make lines the
+// line rule did not: those characters show as the replacement character.
+void ReplaceLineBreakingCharacters(QString& text) {
+    for (const char16_t c : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
+        text.replace(QChar(c), QChar(QChar::ReplacementCharacter));
+}
+
+} // namespace qt
+
+std::string FromWindows1252(std::string_view text) {
+    return qt::ToLocal(qt::DecodeWindows1252(text));
+}
+
+} // namespace ui
