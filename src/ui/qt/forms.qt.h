@@ -3,6 +3,7 @@
 //   forms.qt.cpp        the form and its controls
 //   text.qt.cpp         the locale's encoding, Windows-1252, characters Qt breaks at
 //   application.qt.cpp  the application, a start without a desktop, message boxes
+//   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed
 #pragma once
 
 #include <QString>
@@ -24,5 +25,9 @@ QString DecodeWindows1252(std::string_view text);
 // Shows the characters Qt's text box would break a line at, where the line
 // rule does not, as replacement characters.
 void ReplaceLineBreakingCharacters(QString& text);
+
+// Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed. Runs
+// before the libraries' constructors already; the application calls it too.
+void OpenClosedStandardDescriptors();
 
 } // namespace ui::qt
