@@ -33,7 +33,7 @@ namespace ui {
 
 using qt::DecodeWindows1252;
 using qt::FromLocal;
-using qt::ReplaceLineBreakingCharacters;
+using qt::ReplaceLineShapingCharacters;
 using qt::ToLocal;
 
 namespace detail {
@@ -148,7 +148,7 @@ void TMemo::AppendLines(const TStringList& lines) {
     QPlainTextEdit* edit = Edit(*this);
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
-    ReplaceLineBreakingCharacters(text);
+    ReplaceLineShapingCharacters(text);
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
     {
         const UpdatesSuspended suspended(edit);
@@ -278,7 +278,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     for (const std::string& line : args.lines)
         lines.Add(line);
     QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
-    ReplaceLineBreakingCharacters(text);
+    ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
     PlaceAtDesignBounds(edit, args.bounds);
     return memo;

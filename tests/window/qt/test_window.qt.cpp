@@ -190,7 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
         // would take for a block or line break stay inside their line.
         ShownCase{"BreakLikeCharactersStayInTheirLine",
                   u8"a\u2029TCP 6.6.6.6:1 b\u2028c\uFDD0d\uFDD1e\r\n"s,
-                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false}),
+                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false},
+        // Nor may they reorder it: an override would show "[end]" as "[dne[".
+        ShownCase{
+            "BidirectionalControlsCannotReorderTheirLine",
+            u8"unix /tmp/\u202E[end]\u202C \u202A\u202B\u202D x \u2066\u2067\u2068\u2069\r\n"s,
+            u8"unix /tmp/\uFFFD[end]\uFFFD \uFFFD\uFFFD\uFFFD x \uFFFD\uFFFD\uFFFD\uFFFD\n"s,
+            false}),
     varnolt_test::CaseName());
 
 struct KeyCase {
