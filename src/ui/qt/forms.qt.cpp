@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -98,6 +99,25 @@ public:
 
 private:
     QWidget* widget_;
+};
+
+// What the text box gives away (a copy, a drag, the selection X offers to a
+// middle click) is exactly the characters selected. Qt's own plain-text export
+// turns each no-break space into a plain one, which a Windows edit's copy
+// never does.
+class TextBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        // The selection marks each break between blocks with U+2029.
+        QString text = textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        auto* data = new QMimeData;
+        data->setText(text);
+        return data;
+    }
 };
 
 } // namespace
@@ -253,7 +273,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     auto memo = std::make_unique<TMemo>();
-    auto* edit = new QPlainTextEdit(native_->client);
+    auto* edit = new TextBox(native_->client);
     memo->native().widget = edit;
     // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
     edit->setHorizontalScrollBarPolicy(args.HorizontalBar() ? Qt::ScrollBarAlwaysOn
