@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <ostream>
 #include <poll.h>
 #include <spawn.h>
@@ -45,7 +46,7 @@ public:
 private:
     static constexpr const char* kVariables[] = {
         "QT_QPA_PLATFORM",        "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_PLUGIN_PATH",
-        "QT_QPA_GENERIC_PLUGINS", "PATH",    "VARNOLT_STANDIN"};
+        "QT_QPA_GENERIC_PLUGINS", "PATH",    "VARNOLT_STANDIN", "LSAN_OPTIONS"};
     std::vector<std::pair<bool, std::string>> saved_;
 };
 
@@ -170,6 +171,11 @@ TEST_P(ClosedByTheLauncher, ShowsTheWindowAllTheSame) {
     varnolt_test::SetEnv("QT_QPA_GENERIC_PLUGINS", "varnolt_press");
     varnolt_test::SetEnv("PATH", (bin + "/standin:" + std::getenv("PATH")).c_str());
     varnolt_test::SetEnv("VARNOLT_STANDIN", ("--out " + varnolt_test::Hex("pressed\n")).c_str());
+    // Under X, Qt's D-Bus library leaves 1 KiB it never frees when the program
+    // ends; the leak checker of a sanitizer build is told so, and only that.
+    const std::string suppressions = bin + "/dbus-leaks.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    varnolt_test::SetEnv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str());
 
     // A sound start is done in seconds; a hung one is ended after a minute.
     const capture::Result result =
