@@ -5,6 +5,7 @@ target_sources(varnolt_ui PRIVATE
     src/ui/qt/forms.qt.cpp
     src/ui/qt/text.qt.cpp
     src/ui/qt/application.qt.cpp
+    src/ui/qt/standard_streams.qt.cpp
     ${CMAKE_BINARY_DIR}/generated/form_descriptions.cpp)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/frmProcess.form)

@@ -111,6 +111,7 @@ struct TApplication::Native {
 };
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
+    qt::OpenClosedStandardDescriptors();
     // Only the program's name reaches Qt: the program reads no arguments, and
     // none of them may be taken as one of Qt's own options.
     native_->program = detail::ExecutablePath();

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,7 +34,7 @@ namespace ui {
 
 using qt::DecodeWindows1252;
 using qt::FromLocal;
-using qt::ReplaceLineBreakingCharacters;
+using qt::ReplaceLineShapingCharacters;
 using qt::ToLocal;
 
 namespace detail {
@@ -100,6 +101,25 @@ private:
     QWidget* widget_;
 };
 
+// What the text box gives away (a copy, a drag, the selection X offers to a
+// middle click) is exactly the characters selected. Qt's own plain-text export
+// turns each no-break space into a plain one, which a Windows edit's copy
+// never does.
+class TextBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        // The selection marks each break between blocks with U+2029.
+        QString text = textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        auto* data = new QMimeData;
+        data->setText(text);
+        return data;
+    }
+};
+
 } // namespace
 
 // --- Controls ----------------------------------------------------------------
@@ -148,7 +168,7 @@ void TMemo::AppendLines(const TStringList& lines) {
     QPlainTextEdit* edit = Edit(*this);
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
-    ReplaceLineBreakingCharacters(text);
+    ReplaceLineShapingCharacters(text);
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
     {
         const UpdatesSuspended suspended(edit);
@@ -253,7 +273,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     auto memo = std::make_unique<TMemo>();
-    auto* edit = new QPlainTextEdit(native_->client);
+    auto* edit = new TextBox(native_->client);
     memo->native().widget = edit;
     // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
     edit->setHorizontalScrollBarPolicy(args.HorizontalBar() ? Qt::ScrollBarAlwaysOn
@@ -278,7 +298,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     for (const std::string& line : args.lines)
         lines.Add(line);
     QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
-    ReplaceLineBreakingCharacters(text);
+    ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
     PlaceAtDesignBounds(edit, args.bounds);
     return memo;

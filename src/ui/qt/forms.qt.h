@@ -1,8 +1,9 @@
 // What the Qt backend's files share: text between the program's bytes and Qt's
 // strings. The backend's jobs, one file each:
 //   forms.qt.cpp        the form and its controls
-//   text.qt.cpp         the locale's encoding, Windows-1252, characters Qt breaks at
+//   text.qt.cpp         the locale's encoding, Windows-1252, characters that shape lines
 //   application.qt.cpp  the application, a start without a desktop, message boxes
+//   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed
 #pragma once
 
 #include <QString>
@@ -21,8 +22,12 @@ std::string ToLocal(const QString& text);
 // resource made from it.
 QString DecodeWindows1252(std::string_view text);
 
-// Shows the characters Qt's text box would break a line at, where the line
-// rule does not, as replacement characters.
-void ReplaceLineBreakingCharacters(QString& text);
+// Shows the characters that would break or reorder a line in Qt's text box,
+// where the line rule does not, as replacement characters.
+void ReplaceLineShapingCharacters(QString& text);
+
+// Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed. Runs
+// before the libraries' constructors already; the application calls it too.
+void OpenClosedStandardDescriptors();
 
 } // namespace ui::qt

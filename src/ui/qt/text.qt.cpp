@@ -5,10 +5,12 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 #include <stdexcept>
@@ -164,13 +166,28 @@ std::string ToLocal(const QString& text) {
     return LocaleEncoding::Get().Encode(text);
 }
 
-// QTextCursor::insertText starts a new block at U+2029 and at the frame marks
-// U+FDD0 and U+FDD1, and the layout breaks the line at U+2028. Text from outside
-// (netstat prints socket paths any local user chooses) must not make lines the
-// line rule did not: those characters show as the replacement character.
-void ReplaceLineBreakingCharacters(QString& text) {
-    for (const char16_t c : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
-        text.replace(QChar(c), QChar(QChar::ReplacementCharacter));
+// Text from outside (netstat prints socket paths any local user chooses) must
+// not shape the lines it is shown in: each of these characters shows as the
+// replacement character instead.
+void ReplaceLineShapingCharacters(QString& text) {
+    static constexpr char16_t kLineShaping[] = {
+        // QTextCursor::insertText starts a new block at the paragraph separator
+        // and the frame marks, and the layout breaks the line at the line
+        // separator: lines the line rule did not make.
+        u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1',
+        // The bidirectional embeddings, overrides and isolates reorder the
+        // rest of their line (an override turns "[end]" into "[dne["), so a
+        // socket's name could rearrange the addresses shown beside it.
+        u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', // LRE RLE PDF LRO RLO
+        u'\u2066', u'\u2067', u'\u2068', u'\u2069'};           // LRI RLI FSI PDI
+    // Output is mostly ASCII: one comparison passes over nearly every character.
+    static constexpr char16_t kLowest =
+        *std::min_element(std::begin(kLineShaping), std::end(kLineShaping));
+    for (QChar& c : text) {
+        if (c.unicode() >= kLowest && std::find(std::begin(kLineShaping), std::end(kLineShaping),
+                                                c.unicode()) != std::end(kLineShaping))
+            c = QChar::ReplacementCharacter;
+    }
 }
 
 } // namespace qt

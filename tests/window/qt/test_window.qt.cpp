@@ -49,6 +49,10 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
+void SelectAll(QPlainTextEdit* edit) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+}
+
 class Window : public window_test::WindowTest {
 protected:
     static QWidget* window() { return static_cast<QWidget*>(frmVarnolt->Handle()); }
@@ -59,6 +63,15 @@ protected:
         return static_cast<QPlainTextEdit*>(frmVarnolt->TAusgabe->Handle());
     }
     static QScrollArea* scrollArea() { return window()->findChild<QScrollArea*>(); }
+
+    // What reaches the clipboard when a person selects with `select` and copies.
+    static QString CopiedSelection(const std::function<void(QPlainTextEdit*)>& select) {
+        QApplication::clipboard()->clear();
+        memo()->setFocus();
+        select(memo());
+        QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    }
 };
 
 // --- Built from the description ---------------------------------------------
@@ -190,7 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         // would take for a block or line break stay inside their line.
         ShownCase{"BreakLikeCharactersStayInTheirLine",
                   u8"a\u2029TCP 6.6.6.6:1 b\u2028c\uFDD0d\uFDD1e\r\n"s,
-                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false}),
+                  u8"a\uFFFDTCP 6.6.6.6:1 b\uFFFDc\uFFFDd\uFFFDe\n"s, false},
+        // Nor may they reorder it: an override would show "[end]" as "[dne[".
+        ShownCase{
+            "BidirectionalControlsCannotReorderTheirLine",
+            u8"unix /tmp/\u202E[end]\u202C \u202A\u202B\u202D x \u2066\u2067\u2068\u2069\r\n"s,
+            u8"unix /tmp/\uFFFD[end]\uFFFD \uFFFD\uFFFD\uFFFD x \uFFFD\uFFFD\uFFFD\uFFFD\n"s,
+            false}),
     varnolt_test::CaseName());
 
 struct KeyCase {
@@ -232,22 +251,17 @@ struct CopyCase {
 class Copy : public Window, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(Copy, PutsTheSelectionOnTheClipboard) {
-    NetstatWrites(u8"Proto  Lokale Adresse\r\n  TCP    ABHÖREN\r\n"s);
+    NetstatWrites(
+        u8"Proto  Lokale Adresse\r\n  TCP    ABHÖREN\r\n  unix   /run/a\u00A0\u00A0b\r\n"s);
     frmVarnolt->cmdShowIT->Click();
-    QApplication::clipboard()->clear();
-    memo()->setFocus();
-    GetParam().select(memo());
-    QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), GetParam().copied);
+    EXPECT_EQ(CopiedSelection(GetParam().select), GetParam().copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, Copy,
-    ::testing::Values(CopyCase{"SelectAllByKeyboard",
-                               [](QPlainTextEdit* edit) {
-                                   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-                               },
-                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN\n")},
+    ::testing::Values(CopyCase{"SelectAllByKeyboard", SelectAll,
+                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN\n"
+                                                 u8"  unix   /run/a\u00A0\u00A0b\n")},
                       CopyCase{"ShiftArrowsByKeyboard",
                                [](QPlainTextEdit* edit) {
                                    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
@@ -269,7 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    QTest::mouseMove(edit->viewport(), to);
                                    QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, to);
                                },
-                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN")}),
+                               QString::fromUtf8(u8"Proto  Lokale Adresse\n  TCP    ABHÖREN")},
+                      // Qt's own export would give plain spaces for the no-break ones.
+                      CopyCase{"NoBreakSpacesAsShown",
+                               [](QPlainTextEdit* edit) {
+                                   QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+                                   QTest::keyClick(edit, Qt::Key_Up, Qt::ShiftModifier);
+                               },
+                               QString::fromUtf8(u8"  unix   /run/a\u00A0\u00A0b\n")}),
     varnolt_test::CaseName());
 
 TEST_F(Window, TypingCannotChangeTheBox) {
@@ -381,10 +402,12 @@ TEST(Latin1Locale, TextIsShownAndGivenBackInTheLocalesEncoding) {
 }
 
 TEST_F(InChild, Latin1LocaleShowsAndGivesBackItsOwnBytes) {
-    NetstatWrites("  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\r\n");
+    NetstatWrites("  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\xA0\r\n");
     frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(memo()->toPlainText().toStdString(), u8"  TCP    0.0.0.0:135    ABHÖREN üß°\n"s);
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\n");
+    EXPECT_EQ(CopiedSelection(SelectAll),
+              QString::fromUtf8(u8"  TCP    0.0.0.0:135    ABHÖREN üß°\u00A0\n"));
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(),
+              "  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\xA0\n");
     EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
     // The euro sign has no Latin-1 byte.
     EXPECT_EQ(ui::FromWindows1252("l\xE4\xDF \x80"), "l\xE4\xDF ?");

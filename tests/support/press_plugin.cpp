@@ -1,8 +1,8 @@
 // A Qt generic plugin that presses "Show IT" in whatever Varnolt it is loaded
 // into, prints the text box's text on standard output and closes the window.
-// It lets the test drive the program exactly as the Debian package installs
-// it, headless: QT_QPA_GENERIC_PLUGINS=varnolt_press with QT_PLUGIN_PATH
-// pointing at the folder above generic/.
+// It lets a test drive the program itself, as the Debian package installs it
+// or as a launcher starts it: QT_QPA_GENERIC_PLUGINS=varnolt_press with
+// QT_PLUGIN_PATH pointing at the folder above generic/.
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QPlainTextEdit>
