@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 set(linux_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(generated ${CMAKE_BINARY_DIR}/generated/package)
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnolt)
+file(MAKE_DIRECTORY ${generated})
 
 # Folders the install creates get these, whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
