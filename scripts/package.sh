@@ -5,7 +5,9 @@
 #   Varnolt-<version>-win64.zip, ...-win64-setup.exe   portable zip, installer
 #   Varnolt-<version>-win32.zip, ...-win32-setup.exe
 #   SHA256SUMS                                         their checksums (sha256sum -c)
-# Each is built in a build folder of its own (build/package-*), tests off.
+# Each is built afresh in a build folder of its own (build/package-*), tests
+# off: nothing of an earlier build (a cache value, a stale object or resource)
+# can reach a download.
 # Every build of one commit gives the same bytes, wherever and whenever it runs.
 # What only a packager knows comes from the environment: VARNOLT_MAINTAINER
 # (the Debian package's, "Name <address>"; else the last commit's author),
@@ -35,7 +37,7 @@ packager=(-DVARNOLT_HOMEPAGE="${VARNOLT_HOMEPAGE:-}"
           -DVARNOLT_SCREENSHOT_URL="${VARNOLT_SCREENSHOT_URL:-}"
           -DVARNOLT_MAINTAINER="$maintainer")
 
-rm -rf dist
+rm -rf dist build/package-linux build/package-win64 build/package-win32
 mkdir -p dist
 
 log "Debian package"
@@ -45,7 +47,6 @@ cmake --preset package-linux >/dev/null "${packager[@]}" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build --preset package-linux
-rm -rf build/package-linux/cpack
 cpack --config build/package-linux/CPackConfig.cmake -B build/package-linux/cpack
 cp build/package-linux/cpack/varnolt_*.deb dist/
 
