@@ -46,6 +46,15 @@ add_custom_command(OUTPUT ${VARNOLT_ZIP}
     COMMENT "Portable zip ${VARNOLT_ZIP}"
     VERBATIM)
 
+# The installer's pictures, drawn from the icon's design.
+add_custom_command(OUTPUT ${staging}/wizard.bmp ${staging}/header.bmp
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/make_bitmaps.py
+            ${staging}/wizard.bmp ${staging}/header.bmp
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/windows/make_bitmaps.py
+            ${PROJECT_SOURCE_DIR}/scripts/make_icon.py
+    COMMENT "Installer pictures"
+    VERBATIM)
+
 set(nsi ${PROJECT_SOURCE_DIR}/packaging/windows/Varnolt.nsi)
 add_custom_command(OUTPUT ${VARNOLT_SETUP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VARNOLT_DOWNLOADS}
@@ -55,12 +64,15 @@ add_custom_command(OUTPUT ${VARNOLT_SETUP}
             -DEXE=$<TARGET_FILE:Varnolt>
             -DLICENSE_FILE=${staging}/LICENSE
             -DICON=${PROJECT_SOURCE_DIR}/res/Varnolt.ico
+            -DWIZARD_BITMAP=${staging}/wizard.bmp
+            -DHEADER_BITMAP=${staging}/header.bmp
             -DOUTFILE=${VARNOLT_SETUP}
             -DPUBLISHER=${VARNOLT_PUBLISHER}
             -DCOPYRIGHT=${VARNOLT_COPYRIGHT}
             -DDESCRIPTION=${PROJECT_DESCRIPTION}
             ${nsi}
     DEPENDS Varnolt ${nsi} ${staging}/LICENSE ${PROJECT_SOURCE_DIR}/res/Varnolt.ico
+            ${staging}/wizard.bmp ${staging}/header.bmp
     COMMENT "Installer ${VARNOLT_SETUP}"
     VERBATIM)
 add_custom_target(downloads DEPENDS ${VARNOLT_ZIP} ${VARNOLT_SETUP})

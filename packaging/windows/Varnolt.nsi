@@ -4,8 +4,8 @@
 ; silently. It never overwrites or removes a file it did not put there, and an
 ; earlier installation in another folder is uninstalled first, so that there is
 ; always one. Built by cmake/downloads_windows.cmake, which passes:
-;   ARCH (win64 | win32), VERSION, EXE, LICENSE_FILE, ICON, OUTFILE,
-;   PUBLISHER, COPYRIGHT, DESCRIPTION
+;   ARCH (win64 | win32), VERSION, EXE, LICENSE_FILE, ICON, WIZARD_BITMAP,
+;   HEADER_BITMAP, OUTFILE, PUBLISHER, COPYRIGHT, DESCRIPTION
 Unicode true
 !if "${ARCH}" == "win64"
     Target amd64-unicode
@@ -49,6 +49,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Every page shows Varnolt's icon: the welcome and finish pages beside their
+; text, the pages between (and the uninstaller's) in their header.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_BITMAP}"
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
