@@ -102,7 +102,7 @@ HWND ShownWindow(DWORD process_id, const char* caption) {
     return nullptr;
 }
 
-TEST(Installed, ProgramAndLicenceInProgramFiles) {
+TEST(Installed, ProgramAndLicenceInItsFolder) {
     for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"})
         EXPECT_TRUE(Exists(InstallDir() + "\\" + file)) << InstallDir() << "\\" << file;
 }
