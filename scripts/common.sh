@@ -9,14 +9,17 @@ export WINEPREFIX="$VARNOLT_ROOT/build/wineprefix"
 # Packages for building and running the Linux program.
 LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # Extra packages for the tests, the Windows builds and the benchmarks; locales
-# holds the sources the Latin-1 test builds its locale from.
+# holds the sources the Latin-1 test builds its locale from; devscripts has
+# hardening-check, diffoscope (with unzip) shows where two downloads differ.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps
-               lintian desktop-file-utils appstream net-tools locales)
+               lintian desktop-file-utils appstream net-tools locales
+               devscripts diffoscope unzip)
 # Extra packages for making the downloads (scripts/package.sh): the installer
-# compiler, and dpkg-shlibdeps with the file command CPack's DEB generator uses.
-PACKAGE_PACKAGES=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 nsis dpkg-dev file)
+# compiler, dpkg-shlibdeps with the file command CPack's DEB generator uses,
+# python3 for the zips and git for the last commit's time.
+PACKAGE_PACKAGES=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 nsis dpkg-dev file python3 git)
 
 log() { printf '\n== %s\n' "$*"; }
 

@@ -2,8 +2,9 @@
 # Installs what is missing, builds every preset and runs every test:
 # linux, linux-asan and win64 (under Wine on a virtual display); win32 is built
 # and linked only, since 32-bit programs cannot run on these machines. Makes the
-# downloads with scripts/package.sh; the linux tests judge the Debian package
-# and the win64 tests install, run and uninstall the win64 installer.
+# downloads with scripts/package.sh, checks the hardening of their programs and
+# makes them once more to compare the bytes; the linux tests judge the Debian
+# package and the win64 tests install, run and uninstall the win64 installer.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$VARNOLT_ROOT"
@@ -31,6 +32,9 @@ step "build fuzz" cmake --build build/fuzz -j2 --target fuzz_lines fuzz_form_des
 
 # The downloads into dist/; the linux and win64 tests below check them.
 step "package" scripts/package.sh
+step "downloads hardened" bash tests/package/check_hardening.sh dist
+# Makes the downloads a second time, elsewhere, and compares the bytes.
+step "downloads reproducible" bash tests/package/reproduce.sh .
 
 export QT_QPA_PLATFORM=offscreen
 step "test linux" ctest --preset linux --no-tests=error

@@ -1,8 +1,8 @@
 // Looks at what the installer left in the Wine prefix, from inside it: the
-// program and its licence in Program Files, the Start-menu shortcut, the entry
-// under Apps & features, and the installed program opening its window. The
-// driver runs Installed.* after a silent install and Removed.* after a silent
-// uninstall.
+// program and its licence in its folder (Program Files\Varnolt, or
+// VARNOLT_INSTALL_DIR), the Start-menu shortcut, the one entry under Apps &
+// features, and the installed program opening its window. The driver runs
+// Installed.* after a silent install and Removed.* after a silent uninstall.
 #include "support/taskbar.win32.h"
 #include "varnolt_version.h"
 
@@ -13,6 +13,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ std::string Folder(int csidl) {
 }
 
 std::string InstallDir() {
+    if (const char* dir = std::getenv("VARNOLT_INSTALL_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
     return Folder(CSIDL_PROGRAM_FILES) + "\\Varnolt";
 }
 
@@ -40,6 +43,14 @@ std::string Shortcut() {
 
 bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Size in bytes, or 0 for a file that cannot be read.
+ULONGLONG FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
 std::optional<std::string> RegString(const char* name) {
@@ -91,7 +102,7 @@ HWND ShownWindow(DWORD process_id, const char* caption) {
     return nullptr;
 }
 
-TEST(Installed, ProgramAndLicenceInProgramFiles) {
+TEST(Installed, ProgramAndLicenceInItsFolder) {
     for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"})
         EXPECT_TRUE(Exists(InstallDir() + "\\" + file)) << InstallDir() << "\\" << file;
 }
@@ -117,13 +128,43 @@ TEST(Installed, AppsAndFeaturesEntry) {
     for (const auto& c : cases)
         EXPECT_EQ(RegString(c.name).value_or("<missing>"), c.expected) << c.name;
 
+    // What the installer wrote, in KB rounded up; not whatever shares the folder.
+    ULONGLONG bytes = 0;
+    for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"})
+        bytes += FileSize(dir + "\\" + file);
     DWORD kilobytes = 0;
     DWORD size = sizeof kilobytes;
     ASSERT_EQ(::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, "EstimatedSize", RRF_RT_REG_DWORD,
                              nullptr, &kilobytes, &size),
               ERROR_SUCCESS);
-    EXPECT_GT(kilobytes, 50u) << "the program alone is larger";
-    EXPECT_LT(kilobytes, 10000u);
+    EXPECT_GT(bytes, 50u * 1024) << "the program alone is larger";
+    EXPECT_EQ(kilobytes, (bytes + 1023) / 1024);
+}
+
+// One entry under Apps & features is named Varnolt, and it is this folder's.
+TEST(Installed, OneInstallation) {
+    HKEY uninstall = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                              KEY_READ, &uninstall),
+              ERROR_SUCCESS);
+    std::vector<std::string> ours;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (::RegEnumKeyExA(uninstall, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        char display[256] = {};
+        DWORD size = sizeof display;
+        if (::RegGetValueA(uninstall, name, "DisplayName", RRF_RT_REG_SZ, nullptr, display,
+                           &size) == ERROR_SUCCESS &&
+            std::string(display) == "Varnolt")
+            ours.push_back(name);
+    }
+    ::RegCloseKey(uninstall);
+    EXPECT_EQ(ours.size(), 1u);
+    EXPECT_EQ(RegString("InstallLocation").value_or("<missing>"), InstallDir());
 }
 
 TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
@@ -161,8 +202,11 @@ TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
     EXPECT_EQ(code, 0u);
 }
 
+// The installer's files are gone; whether its folder is (it stays while it
+// holds someone else's files) the driver checks.
 TEST(Removed, NothingLeftBehind) {
-    EXPECT_FALSE(Exists(InstallDir())) << InstallDir();
+    for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"})
+        EXPECT_FALSE(Exists(InstallDir() + "\\" + file)) << InstallDir() << "\\" << file;
     EXPECT_FALSE(Exists(Shortcut())) << Shortcut();
     EXPECT_FALSE(UninstallKeyExists()) << "HKLM\\" << kUninstallKey;
 }
