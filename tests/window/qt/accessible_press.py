@@ -26,9 +26,16 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 CAPTION = "Zeige offene UDP / TCP Verbindungen"
 BUTTON = "Show IT"
 BOX = "Ausgabe von netstat"
-OUTPUT = "Active Internet connections (servers and established)\n" \
-         "tcp        0      0 0.0.0.0:22              0.0.0.0:*               LISTEN\n" \
-         "udp6       0      0 :::5353                 :::*\n"
+OUTPUT = "".join(line + "\n" for line in [
+    "Active Internet connections (servers and established)",
+    "Proto Recv-Q Send-Q Local Address           Foreign Address         State      ",
+    "tcp        0      0 0.0.0.0:22              0.0.0.0:*               LISTEN     ",
+    "tcp        0      0 127.0.0.1:631           0.0.0.0:*               LISTEN     ",
+    "tcp        0      0 192.168.1.20:51234      140.82.121.4:443        ESTABLISHED",
+    "tcp6       0      0 :::22                   :::*                    LISTEN     ",
+    "udp        0      0 0.0.0.0:68              0.0.0.0:*                          ",
+    "udp6       0      0 :::5353                 :::*                               ",
+])
 WAIT = 30  # seconds for the window to appear and for the press to show
 
 
