@@ -120,6 +120,11 @@ public:
             bar->hide();
             QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { PlaceControls(); });
         }
+        // The square between two bars is blank, as a scroll area's is, not a
+        // piece of a control scrolled under it.
+        corner_.setParent(this);
+        corner_.setAutoFillBackground(true);
+        corner_.hide();
     }
 
     // The controls at their design bounds; the scroll range is their extent,
@@ -131,8 +136,9 @@ public:
             controls_.emplace_back(widget, bounds);
             extent_ = extent_.expandedTo(QSize(bounds.right() + 1, bounds.bottom() + 1));
         }
-        horizontal_.raise();
-        vertical_.raise();
+        for (QWidget* above : {static_cast<QWidget*>(&horizontal_),
+                               static_cast<QWidget*>(&vertical_), &corner_})
+            above->raise();
         Layout();
     }
 
@@ -172,6 +178,8 @@ private:
         vertical_.setPageStep(std::max(view_height, 1));
         vertical_.setGeometry(view_width, 0, bar_width, view_height);
         vertical_.setVisible(vertical);
+        corner_.setGeometry(view_width, view_height, bar_width, bar_height);
+        corner_.setVisible(horizontal && vertical);
         PlaceControls();
     }
 
@@ -185,6 +193,7 @@ private:
 
     QScrollBar horizontal_{Qt::Horizontal};
     QScrollBar vertical_{Qt::Vertical};
+    QWidget corner_;
     std::vector<std::pair<QPointer<QWidget>, QRect>> controls_;
     QSize extent_{0, 0};
 };
