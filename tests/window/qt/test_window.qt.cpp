@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -246,6 +247,15 @@ TEST_P(WindowResized, ScrollsBelowTheControlsExtentAndKeepsThemInPlace) {
     EXPECT_EQ(vertical->isVisible(), c.vertical_bar);
     EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
     EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+
+    if (c.vertical_bar) {
+        // The wheel over the window's own area scrolls it, as over a scroll area.
+        QWheelEvent wheel(QPointF(1, 1), window()->mapToGlobal(QPointF(1, 1)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(window(), &wheel);
+        EXPECT_GT(vertical->value(), 0);
+    }
 
     // Scrolled to the end, the controls' far edges meet the bars: the scroll
     // range is the controls' extent of 489 by 329.
