@@ -142,8 +142,6 @@ public:
         Layout();
     }
 
-    QSize Extent() const { return extent_; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
