@@ -6,8 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$VARNOLT_ROOT"
-ensure_packages "${LINUX_PACKAGES[@]}" dbus at-spi2-core python3-gi gir1.2-atspi-2.0 weston \
-    qt6-wayland
+ensure_packages "${LINUX_PACKAGES[@]}" dbus at-spi2-core python3-gi gir1.2-atspi-2.0 weston
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target Varnolt netstat_standin >/dev/null
