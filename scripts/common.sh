@@ -18,7 +18,8 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps
                lintian desktop-file-utils appstream net-tools locales
-               dbus at-spi2-core python3-gi gir1.2-atspi-2.0 weston)
+               dbus-daemon dbus-session-bus-common at-spi2-core python3-gi
+               gir1.2-atspi-2.0 weston)
 # Extra packages for making the downloads (scripts/package.sh): the installer
 # compiler, and dpkg-shlibdeps with the file command CPack's DEB generator uses.
 PACKAGE_PACKAGES=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 nsis dpkg-dev file)

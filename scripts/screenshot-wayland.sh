@@ -6,7 +6,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$VARNOLT_ROOT"
-ensure_packages "${LINUX_PACKAGES[@]}" dbus at-spi2-core python3-gi gir1.2-atspi-2.0 weston
+ensure_packages "${LINUX_PACKAGES[@]}" dbus-daemon dbus-session-bus-common at-spi2-core \
+    python3-gi gir1.2-atspi-2.0 weston
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target Varnolt netstat_standin >/dev/null
