@@ -109,11 +109,14 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries from dpkg-shlibdeps; netstat by hand, as the program's whole job.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS net-tools)
+# Qt's Wayland plugin: without it the program needs XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Varnolt shows which TCP and UDP connections and listening ports the
 computer has right now. Its one window has a button, Show IT: a press runs
-netstat -a -n hidden and shows what it printed, line by line, in a
+netstat -a -n -t -u hidden (every TCP and UDP socket, IPv4 and IPv6, and
+no UNIX sockets) and shows what it printed, line by line, in a
 read-only text box that can be selected and copied. Nothing is parsed,
 converted or kept, and the program needs no settings.")
 # The package needs a maintainer with an address; checked when CPack runs, so

@@ -8,7 +8,16 @@ namespace {
 // "Programm läßt sich nicht starten: ", kept as Windows-1252 bytes.
 constexpr char kCannotStartCaption[] = "Programm l\xE4\xDF"
                                        "t sich nicht starten: ";
+// The window lists the open TCP and UDP connections and listening ports. That is
+// what Windows' "netstat -a -n" prints; net-tools' netstat on Linux adds the
+// UNIX domain sockets after them, hundreds on a desktop, and the box would end
+// scrolled to those. Its TCP and UDP selectors keep every TCP and UDP socket,
+// IPv4 and IPv6, and leave out the rest.
+#ifdef _WIN32
 constexpr char kNetstatCommand[] = "netstat -a -n";
+#else
+constexpr char kNetstatCommand[] = "netstat -a -n -t -u";
+#endif
 } // namespace
 
 void TfrmVarnolt::cmdShowITClick(ui::TObject* /*Sender*/) {

@@ -22,9 +22,8 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -195,22 +194,18 @@ int StartupChild(const std::string& kind, long long spawned_ns) {
             QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
             font.setPixelSize(11);
             window.setFont(font);
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* scroll_area = new QScrollArea;
-            scroll_area->setFrameShape(QFrame::NoFrame);
-            layout->addWidget(scroll_area);
-            auto* client = new QWidget;
-            client->resize(489, 329);
-            auto* button = new QPushButton(QStringLiteral("Show IT"), client);
+            // The controls right in the window, beside its two hidden
+            // auto-scroll bars, as the form puts them.
+            for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical})
+                (new QScrollBar(orientation, &window))->hide();
+            auto* button = new QPushButton(QStringLiteral("Show IT"), &window);
             button->setGeometry(16, 304, 89, 25);
-            auto* edit = new QPlainTextEdit(QStringLiteral("\n"), client);
+            auto* edit = new QPlainTextEdit(QStringLiteral("\n"), &window);
             edit->setGeometry(16, 8, 473, 289);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             edit->setReadOnly(true);
-            scroll_area->setWidget(client);
             button->setFocus();
         }
         window.show();

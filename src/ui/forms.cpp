@@ -120,6 +120,7 @@ TMemoArgs ReadMemo(const FormObject& object) {
                                             {"ssVertical", TScrollStyle::Vertical},
                                             {"ssBoth", TScrollStyle::Both}});
     args.lines = object.List("Lines.Strings").value_or(std::vector<std::string>{});
+    args.accessible_name = object.String("AccessibleName").value_or("");
     return args;
 }
 

@@ -98,6 +98,9 @@ struct TMemoArgs : TControlArgs {
     bool word_wrap = true;
     TScrollStyle scroll_bars = TScrollStyle::None;
     std::vector<std::string> lines; // Windows-1252 bytes, as stored
+    // What a screen reader calls the box, which has no visible label of its
+    // own; Windows-1252 bytes, as stored. Empty: nameless.
+    std::string accessible_name;
     bool HorizontalBar() const {
         return scroll_bars == TScrollStyle::Horizontal || scroll_bars == TScrollStyle::Both;
     }

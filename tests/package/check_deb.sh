@@ -51,10 +51,33 @@ runs)
     echo "against the stand-in netstat: its output, line by line"
 
     command -v netstat >/dev/null || fail "no netstat here (package net-tools)"
+    # A listening TCP socket and a UDP socket of the test's own, held open
+    # while the program runs the real netstat, so there is something known to
+    # list; its TCP and UDP selectors must leave out every UNIX socket.
+    coproc SOCKETS {
+        exec python3 -c '
+import socket, sys
+tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+tcp.bind(("127.0.0.1", 0)); tcp.listen(1)
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind(("127.0.0.1", 0))
+print(tcp.getsockname()[1], udp.getsockname()[1], flush=True)
+sys.stdin.read()'
+    }
+    holder=$SOCKETS_PID
+    read -r tcp_port udp_port <&"${SOCKETS[0]}" || fail "could not open the test sockets"
     LC_ALL=C press
+    exec {SOCKETS[1]}>&- # ends the holder
+    wait "$holder" 2>/dev/null
     grep -q '^Active Internet connections' "$work/shown" ||
         fail "against the real netstat the box shows: $(head -5 "$work/shown")"
-    echo "against the real netstat: $(wc -l <"$work/shown") lines"
+    grep -Eq "^tcp .* 127\.0\.0\.1:$tcp_port .*LISTEN" "$work/shown" ||
+        fail "the real netstat's listening TCP socket 127.0.0.1:$tcp_port is not shown"
+    grep -Eq "^udp .* 127\.0\.0\.1:$udp_port " "$work/shown" ||
+        fail "the real netstat's UDP socket 127.0.0.1:$udp_port is not shown"
+    ! grep -qi 'unix' "$work/shown" ||
+        fail "UNIX sockets are shown: $(grep -i -m3 unix "$work/shown")"
+    echo "against the real netstat: $(wc -l <"$work/shown") lines, TCP and UDP, no UNIX sockets"
     ;;
 *)
     fail "unknown check $check"

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -33,28 +34,77 @@ std::string EnvironmentValue(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Started without a desktop, Qt's platform plugin would abort with a core dump
-// after a screenful of advice. The program says in one sentence what is wrong
-// instead, and ends with status 1. _Exit: a half-started QApplication must not
-// be torn down.
-[[noreturn]] void NoDesktop(const std::string& program) {
+// Whether Qt will talk to a Wayland compositor rather than an X server: asked
+// for by name, or the only display there is.
+bool WaylandChosen(const std::string& platform, const std::string& display) {
+    return platform.rfind("wayland", 0) == 0 || (platform.empty() && display.empty());
+}
+
+// The one sentence for a start without a desktop. `deaf`: the display took the
+// connection but never answered.
+std::string NoDesktopSentence(const std::string& program, bool deaf) {
     const std::string display = EnvironmentValue("DISPLAY");
     const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
     const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
+    const std::string fails = deaf ? "\" does not answer" : "\" cannot be opened";
     std::string why;
     if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
         why = "the Qt platform \"" + platform + "\" (QT_QPA_PLATFORM) cannot be started";
     else if (display.empty() && wayland.empty())
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else if (!display.empty())
-        why = "the display \"" + display + "\" cannot be opened";
+    else if (deaf ? !WaylandChosen(platform, display) : !display.empty())
+        why = "the display \"" + display + fails;
     else
-        why = "the Wayland display \"" + wayland + "\" cannot be opened";
-    std::fprintf(stderr, "%s needs a desktop session to show its window, but %s.\n",
-                 detail::ProgramTitle(program).c_str(), why.c_str());
+        why = "the Wayland display \"" + wayland + fails;
+    return detail::ProgramTitle(program) + " needs a desktop session to show its window, but " +
+           why + ".\n";
+}
+
+// Started without a desktop, Qt's platform plugin would abort with a core dump
+// after a screenful of advice. The program says in one sentence what is wrong
+// instead, and ends with status 1. _Exit: a half-started QApplication must not
+// be torn down.
+[[noreturn]] void NoDesktop(const std::string& program) {
+    std::fputs(NoDesktopSentence(program, false).c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
 }
+
+// A display that takes the connection and then never answers (a compositor or
+// X server that hangs, a socket someone else listens on) would keep Qt waiting
+// for ever, with no window and no word. A desktop answers in well under a
+// second; if the platform has not started after this long, the program says
+// so in its one sentence and ends with status 1.
+constexpr unsigned kDesktopAnswerSeconds = 15;
+
+class DeafDesktopWatch {
+public:
+    explicit DeafDesktopWatch(const std::string& program) {
+        sentence_ = NoDesktopSentence(program, true);
+        struct sigaction action {};
+        action.sa_handler = Expired;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, &previous_);
+        ::alarm(kDesktopAnswerSeconds);
+    }
+    ~DeafDesktopWatch() {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previous_, nullptr);
+    }
+    DeafDesktopWatch(const DeafDesktopWatch&) = delete;
+    DeafDesktopWatch& operator=(const DeafDesktopWatch&) = delete;
+
+private:
+    // Only what is safe in a signal handler: one write, then _exit.
+    static void Expired(int) {
+        const ssize_t written = ::write(STDERR_FILENO, sentence_.data(), sentence_.size());
+        (void)written;
+        ::_exit(1);
+    }
+
+    static inline std::string sentence_;
+    struct sigaction previous_ {};
+};
 
 // What Qt says while its platform plugin starts is held back: passed on as it
 // came when the start succeeds, replaced by NoDesktop's one sentence when the
@@ -121,6 +171,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
         EnvironmentValue("WAYLAND_DISPLAY").empty())
         NoDesktop(native_->program);
     {
+        const DeafDesktopWatch watch(native_->program);
         HeldStartMessages held(native_->program);
         native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
     }

@@ -1,11 +1,14 @@
 // Qt 6 Widgets backend of the form layer. The window is built to look on Linux
 // as it does on Windows: the same client area, the controls at their design
-// pixels inside a scroll area that stands in for the form's auto-scroll, the
-// desktop's sans font at the form's pixel height.
+// pixels with the form's own auto-scroll, the desktop's sans font at the form's
+// pixel height.
 #include "ui/forms.h"
 #include "ui/qt/forms.qt.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMimeData>
@@ -13,13 +16,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -120,6 +125,106 @@ protected:
     }
 };
 
+// The form's window is its own client area, as a Windows form is: the controls
+// are its direct children. A scroll area would put three nameless containers
+// (the area, its viewport, the scrolled widget) between the window and its
+// controls, and a screen reader walks through each of them. So the form's
+// auto-scroll is done here, as Windows does it: while the client area is
+// smaller than the controls' extent, scroll bars show and move the controls.
+class FormWindow : public QWidget {
+public:
+    FormWindow() {
+        for (QScrollBar* bar : {&horizontal_, &vertical_}) {
+            bar->setParent(this);
+            bar->setFocusPolicy(Qt::NoFocus);
+            bar->hide();
+            QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { PlaceControls(); });
+        }
+        // The square between two bars is blank, as a scroll area's is, not a
+        // piece of a control scrolled under it.
+        corner_.setParent(this);
+        corner_.setAutoFillBackground(true);
+        corner_.hide();
+    }
+
+    // The controls at their design bounds; the scroll range is their extent,
+    // from the client origin.
+    void SetControls(const std::vector<std::pair<QWidget*, QRect>>& controls) {
+        controls_.clear();
+        extent_ = QSize(0, 0);
+        for (const auto& [widget, bounds] : controls) {
+            controls_.emplace_back(widget, bounds);
+            extent_ = extent_.expandedTo(QSize(bounds.right() + 1, bounds.bottom() + 1));
+        }
+        for (QWidget* above : {static_cast<QWidget*>(&horizontal_),
+                               static_cast<QWidget*>(&vertical_), &corner_})
+            above->raise();
+        Layout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Layout();
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        QScrollBar& bar = event->angleDelta().y() == 0 ? horizontal_ : vertical_;
+        if (bar.isVisible())
+            QCoreApplication::sendEvent(&bar, event);
+        else
+            event->ignore();
+    }
+
+private:
+    void Layout() {
+        const int bar_height = horizontal_.sizeHint().height();
+        const int bar_width = vertical_.sizeHint().width();
+        // One bar takes room from the other direction, which may then need its
+        // bar too.
+        bool horizontal = extent_.width() > width();
+        bool vertical = extent_.height() > height();
+        vertical = vertical || (horizontal && extent_.height() > height() - bar_height);
+        horizontal = horizontal || (vertical && extent_.width() > width() - bar_width);
+        const int view_width = width() - (vertical ? bar_width : 0);
+        const int view_height = height() - (horizontal ? bar_height : 0);
+        horizontal_.setRange(0, horizontal ? extent_.width() - view_width : 0);
+        horizontal_.setPageStep(std::max(view_width, 1));
+        horizontal_.setGeometry(0, view_height, view_width, bar_height);
+        horizontal_.setVisible(horizontal);
+        vertical_.setRange(0, vertical ? extent_.height() - view_height : 0);
+        vertical_.setPageStep(std::max(view_height, 1));
+        vertical_.setGeometry(view_width, 0, bar_width, view_height);
+        vertical_.setVisible(vertical);
+        corner_.setGeometry(view_width, view_height, bar_width, bar_height);
+        corner_.setVisible(horizontal && vertical);
+        PlaceControls();
+    }
+
+    void PlaceControls() {
+        const QPoint scrolled(horizontal_.value(), vertical_.value());
+        for (const auto& [widget, bounds] : controls_) {
+            if (widget != nullptr)
+                widget->move(bounds.topLeft() - scrolled);
+        }
+    }
+
+    QScrollBar horizontal_{Qt::Horizontal};
+    QScrollBar vertical_{Qt::Vertical};
+    QWidget corner_;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> controls_;
+    QSize extent_{0, 0};
+};
+
+// A screen reader announces a window by its role and caption: a form's window
+// is a frame named by its caption. Qt would take a plain top-level widget for
+// a nameless client area.
+QAccessibleInterface* FormWindowAccessible(const QString& /*class_name*/, QObject* object) {
+    if (auto* window = dynamic_cast<FormWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 // --- Controls ----------------------------------------------------------------
@@ -190,8 +295,7 @@ bool TMemo::ReadOnly() const {
 // --- Form --------------------------------------------------------------------
 
 struct TForm::Native {
-    std::unique_ptr<QWidget> window;
-    QWidget* client = nullptr; // inside the scroll area, owned by window
+    std::unique_ptr<FormWindow> window; // the controls' parent, their client area
 };
 
 TForm::TForm() : native_(std::make_unique<Native>()) {}
@@ -223,7 +327,12 @@ void TForm::Close() {
 }
 
 void TForm::NativeCreateWindow(const TFormArgs& args) {
-    auto window = std::make_unique<QWidget>();
+    static const bool accessible_installed = [] {
+        QAccessible::installFactory(FormWindowAccessible);
+        return true;
+    }();
+    (void)accessible_installed;
+    auto window = std::make_unique<FormWindow>();
     // Texts of the description are Windows-1252, like the resource made from it.
     window->setWindowTitle(DecodeWindows1252(args.caption));
     // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same
@@ -235,21 +344,6 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     window->setFont(font);
     window->resize(args.width - 2 * kClassicBorder,
                    args.height - 2 * kClassicBorder - kClassicCaption);
-
-    // The form's auto-scroll: controls keep their design place and size, and a
-    // client area smaller than they need gets scroll bars.
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll_area = new QScrollArea;
-    scroll_area->setFrameShape(QFrame::NoFrame);
-    scroll_area->setWidgetResizable(false);
-    scroll_area->setFocusPolicy(Qt::NoFocus);
-    scroll_area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(scroll_area);
-    auto* client = new QWidget;
-    scroll_area->setWidget(client);
-
-    native_->client = client;
     native_->window = std::move(window);
 }
 
@@ -258,7 +352,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
-    auto* push_button = new QPushButton(DecodeWindows1252(args.caption), native_->client);
+    auto* push_button = new QPushButton(DecodeWindows1252(args.caption), native_->window.get());
     // Enter presses the focused button, as on Windows; outside a dialog only
     // an auto-default button does that. Auto-default is not default: Enter
     // elsewhere in the window leaves the button alone.
@@ -273,7 +367,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     auto memo = std::make_unique<TMemo>();
-    auto* edit = new TextBox(native_->client);
+    auto* edit = new TextBox(native_->window.get());
     memo->native().widget = edit;
     // A Windows edit with WS_HSCROLL or WS_VSCROLL shows that bar at all times.
     edit->setHorizontalScrollBarPolicy(args.HorizontalBar() ? Qt::ScrollBarAlwaysOn
@@ -300,16 +394,18 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
     ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
+    edit->setAccessibleName(DecodeWindows1252(args.accessible_name));
     PlaceAtDesignBounds(edit, args.bounds);
     return memo;
 }
 
 void TForm::NativeFinishCreate() {
-    // The scroll range is the controls' extent, from the client origin.
-    QRect extent(0, 0, 0, 0);
-    for (const std::unique_ptr<TControl>& control : controls_)
-        extent |= static_cast<QWidget*>(control->Handle())->geometry();
-    native_->client->resize(extent.right() + 1, extent.bottom() + 1);
+    std::vector<std::pair<QWidget*, QRect>> controls;
+    for (const std::unique_ptr<TControl>& control : controls_) {
+        auto* widget = static_cast<QWidget*>(control->Handle());
+        controls.emplace_back(widget, widget->geometry());
+    }
+    native_->window->SetControls(controls);
 
     const std::vector<TControl*> tab_order = ControlsInTabOrder();
     for (std::size_t i = 1; i < tab_order.size(); ++i)

@@ -372,16 +372,31 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     for (const std::string& line : args.lines)
         lines.Add(line);
     ::SetWindowTextA(hwnd, lines.JoinedWithBreaks("\r\n").c_str());
+    if (!args.accessible_name.empty()) {
+        // Without WS_VISIBLE: a sighted user sees the window as designed, while
+        // Active Accessibility still reads the label's text as the box's name.
+        const TBounds& design = memo->native().design;
+        memo->native().label = ::CreateWindowExA(
+            0, "STATIC", args.accessible_name.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX,
+            design.left - native_->scroll.x, design.top - native_->scroll.y, 0, 0, native_->hwnd,
+            nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        if (memo->native().label == nullptr)
+            throw std::runtime_error("cannot create the label of " + args.name);
+    }
     return memo;
 }
 
 void TForm::NativeFinishCreate() {
-    // Z order follows the tab order, as the system's own dialog navigation expects.
+    // Z order follows the tab order, as the system's own dialog navigation
+    // expects, with each label right before the control it names.
     HWND previous = HWND_TOP;
     for (TControl* control : ControlsInTabOrder()) {
-        HWND hwnd = static_cast<HWND>(control->Handle());
-        ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = hwnd;
+        for (HWND hwnd : {control->native().label, static_cast<HWND>(control->Handle())}) {
+            if (hwnd == nullptr)
+                continue;
+            ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            previous = hwnd;
+        }
     }
     win32::UpdateScrollBars(*this);
 }

@@ -17,6 +17,9 @@ namespace ui {
 struct TControl::Native {
     HWND hwnd = nullptr;
     TBounds design; // after DPI scaling, with the form scrolled to its origin
+    // A hidden STATIC that names the control for screen readers, which take an
+    // EDIT's name from the STATIC right before it in the z order; or null.
+    HWND label = nullptr;
 };
 
 struct TForm::Native {

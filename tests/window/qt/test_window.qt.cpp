@@ -15,16 +15,21 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,8 +67,6 @@ protected:
     static QPlainTextEdit* memo() {
         return static_cast<QPlainTextEdit*>(frmVarnolt->TAusgabe->Handle());
     }
-    static QScrollArea* scrollArea() { return window()->findChild<QScrollArea*>(); }
-
     // What reaches the clipboard when a person selects with `select` and copies.
     static QString CopiedSelection(const std::function<void(QPlainTextEdit*)>& select) {
         QApplication::clipboard()->clear();
@@ -72,7 +75,106 @@ protected:
         QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
     }
+    // The window's own scroll bars, for its auto-scroll (the box has its own).
+    static QScrollBar* windowBar(Qt::Orientation orientation) {
+        for (QScrollBar* bar : window()->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->orientation() == orientation)
+                return bar;
+        }
+        return nullptr;
+    }
 };
+
+// --- Against the machine's own netstat --------------------------------------
+
+// A socket of this test's own, bound to an ephemeral port on loopback, so the
+// real netstat has something known to list; closed with the test.
+class LoopbackSocket {
+public:
+    LoopbackSocket(int family, int type) {
+        fd_ = ::socket(family, type | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        sockaddr_storage address{};
+        socklen_t size = 0;
+        if (family == AF_INET) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&address);
+            in->sin_family = AF_INET;
+            in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof(*in);
+        } else {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_addr = in6addr_loopback;
+            size = sizeof(*in6);
+        }
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            (type == SOCK_STREAM && ::listen(fd_, 1) != 0) ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                        : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    }
+    ~LoopbackSocket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+    std::string Port() const { return std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+bool HasLine(const std::string& text, const std::string& protocol, const std::string& local) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(protocol + " ", 0) == 0 && line.find(" " + local + " ") != std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+TEST_F(Window, RealNetstatListsTcpAndUdpOfBothFamiliesAndNoUnixSockets) {
+    // A UNIX socket of our own, so that one would be there to list.
+    const int unix_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(unix_socket, 0);
+    const std::shared_ptr<void> close_unix(nullptr, [unix_socket](void*) { ::close(unix_socket); });
+    const LoopbackSocket tcp4(AF_INET, SOCK_STREAM), udp4(AF_INET, SOCK_DGRAM);
+    const LoopbackSocket tcp6(AF_INET6, SOCK_STREAM), udp6(AF_INET6, SOCK_DGRAM);
+    ASSERT_TRUE(tcp4.Open() && udp4.Open());
+
+    // The PATH as it was before the stand-in was put in front of it.
+    const std::string path = Env("PATH");
+    varnolt_test::SetEnv("PATH", path.substr(path.find(':') + 1).c_str());
+    const std::shared_ptr<void> restore(nullptr, [path](void*) {
+        varnolt_test::SetEnv("PATH", path.c_str());
+    });
+    window_test::Click(*frmVarnolt);
+    ASSERT_TRUE(boxes_.empty()) << "no netstat on PATH (package net-tools)";
+
+    const std::string shown = BoxText();
+    EXPECT_TRUE(HasLine(shown, "tcp", "127.0.0.1:" + tcp4.Port())) << shown;
+    EXPECT_TRUE(HasLine(shown, "udp", "127.0.0.1:" + udp4.Port())) << shown;
+    if (tcp6.Open() && udp6.Open()) {
+        EXPECT_TRUE(HasLine(shown, "tcp6", "::1:" + tcp6.Port())) << shown;
+        EXPECT_TRUE(HasLine(shown, "udp6", "::1:" + udp6.Port())) << shown;
+    }
+    EXPECT_EQ(shown.find("unix"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("UNIX"), std::string::npos) << shown;
+}
 
 // --- Built from the description ---------------------------------------------
 
@@ -94,8 +196,8 @@ TEST_F(Window, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
         EXPECT_EQ(controls[i]->Name(), expected[i].name);
         EXPECT_EQ(controls[i]->Bounds(), expected[i].bounds);
         EXPECT_EQ(controls[i]->TabOrder(), expected[i].tab_order);
-        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->parentWidget(),
-                  scrollArea()->widget());
+        // Right in the window, with no container a screen reader would walk through.
+        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->parentWidget(), window());
         EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->font().pixelSize(), 11);
     }
     EXPECT_EQ(controls[0].get(), frmVarnolt->cmdShowIT);
@@ -107,8 +209,6 @@ TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
     EXPECT_EQ(frmVarnolt->Caption(), "Zeige offene UDP / TCP Verbindungen");
     // Windows' 519 x 373 outer size less a classic frame.
     EXPECT_EQ(window()->size(), QSize(511, 346));
-    EXPECT_EQ(scrollArea()->widget()->size(), QSize(489, 329));
-    EXPECT_FALSE(scrollArea()->widgetResizable());
 
     EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
     EXPECT_EQ(QApplication::focusWidget(), button());
@@ -120,6 +220,23 @@ TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
     EXPECT_EQ(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo()->textInteractionFlags(),
               Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+// What a screen reader is told: the window a frame named by its caption, the
+// box named for what it holds (it has no label a sighted user reads it by).
+// The AT-SPI test (accessible_press.py) reads the same through the desktop.
+TEST_F(Window, ScreenReadersFindAFrameByItsCaptionAndANamedBox) {
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Zeige offene UDP / TCP Verbindungen"));
+    EXPECT_EQ(memo()->accessibleName(), QStringLiteral("Ausgabe von netstat"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(memo());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parent(), frame);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Ausgabe von netstat"));
+    EXPECT_TRUE(box->state().readOnly);
+    EXPECT_TRUE(box->state().multiLine);
 }
 
 struct ClientSizeCase {
@@ -135,9 +252,37 @@ TEST_P(WindowResized, ScrollsBelowTheControlsExtentAndKeepsThemInPlace) {
     const ClientSizeCase& c = GetParam();
     window()->resize(c.client);
     QApplication::processEvents();
-    EXPECT_EQ(scrollArea()->horizontalScrollBar()->isVisible(), c.horizontal_bar);
-    EXPECT_EQ(scrollArea()->verticalScrollBar()->isVisible(), c.vertical_bar);
+    QScrollBar* horizontal = windowBar(Qt::Horizontal);
+    QScrollBar* vertical = windowBar(Qt::Vertical);
+    ASSERT_TRUE(horizontal != nullptr && vertical != nullptr);
+    EXPECT_EQ(horizontal->isVisible(), c.horizontal_bar);
+    EXPECT_EQ(vertical->isVisible(), c.vertical_bar);
     EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
+    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+
+    if (c.vertical_bar) {
+        // The wheel over the window's own area scrolls it, as over a scroll area.
+        QWheelEvent wheel(QPointF(1, 1), window()->mapToGlobal(QPointF(1, 1)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(window(), &wheel);
+        EXPECT_GT(vertical->value(), 0);
+    }
+
+    // Scrolled to the end, the controls' far edges meet the bars: the scroll
+    // range is the controls' extent of 489 by 329.
+    horizontal->setValue(horizontal->maximum());
+    vertical->setValue(vertical->maximum());
+    const QRect box = memo()->geometry();
+    const QRect button_area = button()->geometry();
+    if (c.horizontal_bar) {
+        EXPECT_EQ(box.right() + 1, horizontal->width()) << "489 wide in all";
+    }
+    if (c.vertical_bar) {
+        EXPECT_EQ(button_area.bottom() + 1, vertical->height()) << "329 high in all";
+    }
+    horizontal->setValue(0);
+    vertical->setValue(0);
     EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
 }
 
@@ -349,7 +494,7 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     ASSERT_EQ(closer.seen().size(), 1u);
     const ModalBoxCloser::Seen& box = closer.seen()[0];
     EXPECT_EQ(box.title, QString::fromUtf8(kCannotStartCaption.c_str()));
-    EXPECT_EQ(box.text, QStringLiteral("netstat -a -n"));
+    EXPECT_EQ(box.text, QString::fromStdString(window_test::kNetstatCommandLine));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.owner, window());
     EXPECT_EQ(box.format, Qt::PlainText);
@@ -418,7 +563,7 @@ TEST_F(InChild, Latin1LocaleShowsAndGivesBackItsOwnBytes) {
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(closer.seen().size(), 1u);
     EXPECT_EQ(closer.seen()[0].title, QString::fromUtf8(kCannotStartCaption.c_str()));
-    EXPECT_EQ(closer.seen()[0].text, QStringLiteral("netstat -a -n"));
+    EXPECT_EQ(closer.seen()[0].text, QString::fromStdString(window_test::kNetstatCommandLine));
 }
 
 // --- An exception out of the handler ----------------------------------------------------

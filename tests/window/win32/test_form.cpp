@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include "varnolt_res.h"
 
 #include <cstdlib>
@@ -203,6 +205,47 @@ TEST_F(Form, MemoIsReadOnlyUnlimitedAndOnTheWindowColour) {
     EXPECT_EQ(brush, ::GetSysColorBrush(COLOR_WINDOW));
     EXPECT_EQ(::GetBkColor(dc), ::GetSysColor(COLOR_WINDOW));
     ::ReleaseDC(Memo(), dc);
+}
+
+// A screen reader names an EDIT by the STATIC right before it in the z order
+// (Active Accessibility searches with GW_HWNDPREV). The box's label is that
+// STATIC, hidden, so the window looks as designed.
+TEST_F(Form, MemoIsNamedByAHiddenLabelRightBeforeIt) {
+    HWND label = ::GetWindow(Memo(), GW_HWNDPREV);
+    ASSERT_NE(label, nullptr);
+    char class_name[16] = {};
+    ::GetClassNameA(label, class_name, sizeof class_name);
+    EXPECT_STRCASEEQ(class_name, "Static");
+    char text[64] = {};
+    ::GetWindowTextA(label, text, sizeof text);
+    EXPECT_STREQ(text, "Ausgabe von netstat");
+    EXPECT_FALSE(::IsWindowVisible(label)) << "nothing a sighted user sees changes";
+    EXPECT_EQ(::GetWindow(label, GW_HWNDPREV), Button()) << "the tab order stays";
+
+    // Read in process, as Wine's Active Accessibility serves no other process.
+    IAccessible* accessible = nullptr;
+    // __uuidof: MinGW's oleacc import library has IID_IAccessible as a
+    // function stub, whose bytes are no interface id.
+    ASSERT_EQ(::AccessibleObjectFromWindow(Memo(), static_cast<DWORD>(OBJID_CLIENT),
+                                           __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&accessible)),
+              S_OK);
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role;
+    ::VariantInit(&role);
+    EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+    EXPECT_EQ(role.vt, VT_I4);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+    BSTR name = nullptr;
+    const HRESULT named = accessible->get_accName(self, &name);
+    const std::wstring shown = name != nullptr ? std::wstring(name, ::SysStringLen(name)) : L"";
+    ::SysFreeString(name);
+    accessible->Release();
+    EXPECT_EQ(named, S_OK);
+    EXPECT_EQ(shown, L"Ausgabe von netstat");
 }
 
 TEST_F(Form, ApplicationTitleIsTheExecutableName) {

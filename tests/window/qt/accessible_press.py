@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""The program as a screen reader finds it, through AT-SPI.
+
+    accessible_press.py PROGRAM STANDIN_DIR
+
+Run on a private session bus (dbus-run-session) under a display of its own
+(accessible_press.sh starts both). Switches accessibility on as a running
+screen reader does, with org.a11y.Status IsEnabled on the accessibility bus,
+starts PROGRAM with the stand-in netstat first on PATH, reads its tree, presses
+"Show IT" through the button's action and reads the text box's text back.
+"""
+import os
+import subprocess
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# get_action_name is what Debian 12's Atspi has; later ones call it deprecated.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+CAPTION = "Zeige offene UDP / TCP Verbindungen"
+BUTTON = "Show IT"
+BOX = "Ausgabe von netstat"
+OUTPUT = "".join(line + "\n" for line in [
+    "Active Internet connections (servers and established)",
+    "Proto Recv-Q Send-Q Local Address           Foreign Address         State      ",
+    "tcp        0      0 0.0.0.0:22              0.0.0.0:*               LISTEN     ",
+    "tcp        0      0 127.0.0.1:631           0.0.0.0:*               LISTEN     ",
+    "tcp        0      0 192.168.1.20:51234      140.82.121.4:443        ESTABLISHED",
+    "tcp6       0      0 :::22                   :::*                    LISTEN     ",
+    "udp        0      0 0.0.0.0:68              0.0.0.0:*                          ",
+    "udp6       0      0 :::5353                 :::*                               ",
+])
+WAIT = 30  # seconds for the window to appear and for the press to show
+
+
+def switch_accessibility_on():
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                         GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def role(accessible):
+    return accessible.get_role_name()
+
+
+def children(accessible):
+    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+
+
+def tree(accessible, depth=0):
+    states = accessible.get_state_set()
+    shown = [s.value_nick for s in Atspi.StateType.__enum_values__.values()
+             if s not in (Atspi.StateType.INVALID, Atspi.StateType.LAST_DEFINED)
+             and states.contains(s)]
+    line = "%s%s %r [%s]\n" % ("  " * depth, role(accessible), accessible.get_name(),
+                               " ".join(shown))
+    return line + "".join(tree(child, depth + 1) for child in children(accessible))
+
+
+def find_application(pid):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        desktop = Atspi.get_desktop(0)
+        for application in children(desktop):
+            try:
+                if application is not None and application.get_process_id() == pid \
+                        and application.get_child_count() > 0:
+                    return application
+            except GLib.Error:
+                pass  # an application that went away while we looked
+        time.sleep(0.2)
+    return None
+
+
+def take_screenshot(target):
+    # weston-screenshooter writes wayland-screenshot-<time>.png into its
+    # working folder; weston must run with --debug to let it.
+    folder = os.path.dirname(os.path.abspath(target))
+    before = set(os.listdir(folder))
+    time.sleep(1)  # the repaint after the press reaches the compositor
+    result = subprocess.run(["weston-screenshooter"], cwd=folder, capture_output=True, text=True)
+    made = [name for name in set(os.listdir(folder)) - before
+            if name.startswith("wayland-screenshot")]
+    check(result.returncode == 0 and len(made) == 1,
+          "weston-screenshooter took a picture: %s" % (result.stderr.strip() or made))
+    if made:
+        os.replace(os.path.join(folder, made[0]), target)
+
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def main():
+    # The program takes no relative PATH entry, so the stand-in's folder is made absolute.
+    program, standin = sys.argv[1], os.path.abspath(sys.argv[2])
+    switch_accessibility_on()
+    env = dict(os.environ)
+    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)  # switched on as a screen reader does
+    env.pop("AT_SPI_BUS_ADDRESS", None)
+    env["PATH"] = standin + os.pathsep + env.get("PATH", "")
+    env["VARNOLT_STANDIN"] = "--out " + OUTPUT.encode().hex()
+    child = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL)
+    try:
+        application = find_application(child.pid)
+        if application is None:
+            print("no accessible application for the program within %d s (exit status %s)"
+                  % (WAIT, child.poll()))
+            return 1
+        print(tree(application), end="")
+
+        # The frame named by the caption, with the two controls right under it.
+        frames = children(application)
+        check(len(frames) == 1, "one top-level object")
+        frame = frames[0]
+        check(role(frame) == "frame", "the top-level object is a frame, not a %s" % role(frame))
+        check(frame.get_name() == CAPTION, "the frame is named by the caption: %r"
+              % frame.get_name())
+        controls = {child.get_name(): child for child in children(frame)
+                    if child.get_state_set().contains(Atspi.StateType.SHOWING)}
+        check(sorted(controls) == sorted([BUTTON, BOX]),
+              "the frame shows the button and the box and nothing nameless between: %r"
+              % sorted(controls))
+        button, box = controls.get(BUTTON), controls.get(BOX)
+        if button is None or box is None:
+            return 1
+
+        check(role(button) == "push button", "the button is a push button: %s" % role(button))
+        check(role(box) == "text", "the box is a text: %s" % role(box))
+        states = box.get_state_set()
+        check(states.contains(Atspi.StateType.READ_ONLY)
+              and not states.contains(Atspi.StateType.EDITABLE), "the box is read-only")
+        check(states.contains(Atspi.StateType.MULTI_LINE), "the box is multi-line")
+
+        # Pressed through the button's action, as a screen reader's user does.
+        names = [Atspi.Action.get_action_name(button, i)
+                 for i in range(Atspi.Action.get_n_actions(button))]
+        if not check("Press" in names, "the button's actions include Press: %r" % names):
+            return 1
+        Atspi.Action.do_action(button, names.index("Press"))
+        shown = None
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            shown = Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box))
+            if shown == OUTPUT:
+                break
+            time.sleep(0.1)
+        check(shown == OUTPUT, "after the press the box's text is the output: %r" % shown)
+        if os.environ.get("VARNOLT_SCREENSHOT"):
+            take_screenshot(os.environ["VARNOLT_SCREENSHOT"])
+    finally:
+        child.terminate()
+        try:
+            child.wait(10)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    status = main()
+    for failure in failures:
+        print("FAILED:", failure)
+    sys.exit(1 if failures or status else 0)
