@@ -9,7 +9,8 @@ export WINEPREFIX="$VARNOLT_ROOT/build/wineprefix"
 # Packages for building and running the Linux program.
 LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # Extra packages for the tests, the Windows builds and the benchmarks; locales
-# holds the sources the Latin-1 test builds its locale from.
+# holds the sources the Latin-1 test and the Wine code-page tests build their
+# locales from.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps
