@@ -5,7 +5,8 @@ target_sources(varnolt_ui PRIVATE
     src/ui/win32/forms.win32.cpp
     src/ui/win32/autoscroll.win32.cpp
     src/ui/win32/keyboard.win32.cpp
-    src/ui/win32/application.win32.cpp)
+    src/ui/win32/application.win32.cpp
+    src/ui/win32/codepage.win32.cpp)
 target_link_libraries(varnolt_ui PUBLIC user32 gdi32)
 target_include_directories(varnolt_ui PUBLIC res) # varnolt_res.h
 

@@ -10,11 +10,11 @@ export WINEPREFIX="$VARNOLT_ROOT/build/wineprefix"
 # natively on a Wayland desktop.
 LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core qt6-wayland)
 # Extra packages for the tests, the Windows builds and the benchmarks; locales
-# holds the sources the Latin-1 test builds its locale from; devscripts has
-# hardening-check, diffoscope (with unzip) shows where two downloads differ.
-# The AT-SPI test reads the window as a screen reader does (dbus-run-session,
-# at-spi2-core, Debian's python3 with python3-gi and gir1.2-atspi-2.0), on X and
-# under a headless weston.
+# holds the sources the Latin-1 test and the Wine code-page tests build their
+# locales from; devscripts has hardening-check, diffoscope (with unzip) shows
+# where two downloads differ. The AT-SPI test reads the window as a screen
+# reader does (dbus-run-session, at-spi2-core, Debian's python3 with python3-gi
+# and gir1.2-atspi-2.0), on X and under a headless weston.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps

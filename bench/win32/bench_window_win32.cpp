@@ -3,17 +3,23 @@
 //   press:  one press of "Show IT" with 20,000 lines of German netstat output,
 //           from the press until the text is shown, against the same child
 //           started the same way, drained in 64 KiB reads, its whole CR LF
-//           text set once into an identical EDIT control;
+//           text decoded from the OEM code page in one MultiByteToWideChar
+//           call and set once into an identical wide EDIT control;
+//   memory: the peak working set of Varnolt.exe after one press of 100,000
+//           lines, against a process that shows the same output the floor's way;
 //   start:  Varnolt.exe from its start to a shown window, against a bare Win32
 //           window program; and both programs' sizes.
 //
 // Usage: bench_window_win32 [repetitions]. netstat.exe (the benchmark's
-// stand-in), Varnolt.exe and bare_window.exe lie beside it.
+// stand-in), Varnolt.exe and bare_window.exe lie beside it. Started with
+// --floor-window, it is the memory measure's floor process.
 #include "capture/capture.h"
 #include "frmProcess.h"
 #include "support/bench_support.h"
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +31,8 @@
 namespace {
 
 constexpr int kLines = 20000;
+constexpr int kMemoryLines = 100000;
+constexpr wchar_t kFloorShown[] = L"floor shown";
 
 double Seconds() {
     LARGE_INTEGER now, frequency;
@@ -61,19 +69,19 @@ void UnmanagedUnderWine(const char* program) {
 class FloorWindow {
 public:
     FloorWindow() {
-        WNDCLASSA window_class{};
-        window_class.lpfnWndProc = ::DefWindowProcA;
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = ::DefWindowProcW;
         window_class.hInstance = ::GetModuleHandleA(nullptr);
         window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        window_class.lpszClassName = "VarnoltBenchFloor";
-        ::RegisterClassA(&window_class);
-        window_ = ::CreateWindowExA(0, "VarnoltBenchFloor", "floor",
+        window_class.lpszClassName = L"VarnoltBenchFloor";
+        ::RegisterClassW(&window_class);
+        window_ = ::CreateWindowExW(0, L"VarnoltBenchFloor", L"floor",
                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                     519, 373, nullptr, nullptr, window_class.hInstance, nullptr);
         font_ = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
         edit_ =
-            ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+            ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
                                   ES_READONLY | WS_HSCROLL | WS_VSCROLL,
                               16, 8, 473, 289, window_, nullptr, window_class.hInstance, nullptr);
@@ -93,11 +101,21 @@ public:
         return text.size();
     }
 
-    void ShowText(const std::string& text) {
-        ::SetWindowTextA(edit_, text.c_str());
+    // The console's bytes decoded in one call, the way any program shows them right.
+    void ShowText(const std::string& bytes) {
+        const int length = static_cast<int>(bytes.size());
+        std::wstring text(bytes.size(), L'\0');
+        text.resize(static_cast<std::size_t>(::MultiByteToWideChar(
+            CP_OEMCP, 0, bytes.data(), length, text.data(), length)));
+        ::SetWindowTextW(edit_, text.c_str());
         ::RedrawWindow(edit_, nullptr, nullptr,
                        RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
+
+    int TextLength() const { return ::GetWindowTextLengthW(edit_); }
+
+    // For the memory measure: a caption that says the text stands.
+    void MarkShown() { ::SetWindowTextW(window_, kFloorShown); }
 
 private:
     HWND window_ = nullptr;
@@ -153,6 +171,79 @@ double StartToShown(const std::string& program) {
     return shown;
 }
 
+// The floor process of the memory measure: shows the output once, then waits
+// to be closed.
+int RunFloorWindow() {
+    const std::string folder = OwnFolder();
+    FloorWindow floor;
+    const std::string program = folder + "\\netstat.exe";
+    floor.Show(program, "\"" + program + "\" -a -n");
+    floor.MarkShown();
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_CLOSE)
+            break;
+        ::DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+struct FindCaption {
+    DWORD process_id;
+    const wchar_t* caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<FindCaption*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(hwnd, caption, 64);
+    if (owner != search->process_id || !::IsWindowVisible(hwnd) ||
+        std::wstring(caption) != search->caption)
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+// Starts `command_line`, waits for its visible window captioned `caption`,
+// lets `act` work on that window, and answers the process's peak working set
+// in bytes (0 when something failed); the process is closed after.
+std::size_t PeakWorkingSet(std::string command_line, const wchar_t* caption,
+                           const std::function<void(HWND)>& act) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process))
+        return 0;
+    FindCaption search{process.dwProcessId, caption};
+    const double start = Seconds();
+    while (search.found == nullptr && Seconds() - start < 120) {
+        ::EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
+        ::Sleep(10);
+    }
+    std::size_t peak = 0;
+    if (search.found != nullptr) {
+        act(search.found);
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (::GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+            peak = counters.PeakWorkingSetSize;
+        ::PostMessageA(search.found, WM_CLOSE, 0, 0);
+    }
+    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return peak;
+}
+
+double MiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
 long long FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
@@ -163,6 +254,8 @@ long long FileSize(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--floor-window")
+        return RunFloorWindow();
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string folder = OwnFolder();
     ::SetEnvironmentVariableA("VARNOLT_BENCH_LINES", std::to_string(kLines).c_str());
@@ -192,9 +285,11 @@ int main(int argc, char** argv) {
     }
     const std::string shown = form->TAusgabe->Text();
     const long lines_shown = static_cast<long>(std::count(shown.begin(), shown.end(), '\n'));
-    if (lines_shown != kLines || shown.size() != floor_bytes) {
-        std::fprintf(stderr, "press showed %ld lines, %zu bytes; floor %zu bytes\n", lines_shown,
-                     shown.size(), floor_bytes);
+    const int shown_length =
+        ::GetWindowTextLengthW(static_cast<HWND>(form->TAusgabe->Handle()));
+    if (lines_shown != kLines || shown_length != floor.TextLength()) {
+        std::fprintf(stderr, "press showed %ld lines, %d characters; floor %d characters\n",
+                     lines_shown, shown_length, floor.TextLength());
         return 1;
     }
 
@@ -237,6 +332,21 @@ int main(int argc, char** argv) {
     const std::string bare = folder + "\\bare_window.exe";
     UnmanagedUnderWine("Varnolt.exe");
     UnmanagedUnderWine("bare_window.exe");
+
+    // Peak memory, each in a process of its own, measured from outside.
+    ::SetEnvironmentVariableA("VARNOLT_BENCH_LINES", std::to_string(kMemoryLines).c_str());
+    std::vector<double> varnolt_peaks, floor_peaks;
+    const std::wstring form_caption = L"Zeige offene UDP / TCP Verbindungen";
+    for (int i = 0; i < std::min(repetitions, 3); ++i) {
+        varnolt_peaks.push_back(MiB(PeakWorkingSet(
+            "\"" + varnolt + "\"", form_caption.c_str(), [](HWND window) {
+                HWND button = ::FindWindowExW(window, nullptr, L"Button", nullptr);
+                ::SendMessageW(button, BM_CLICK, 0, 0); // returns once the text is shown
+            })));
+        floor_peaks.push_back(MiB(PeakWorkingSet("\"" + ui::detail::ExecutablePath() +
+                                                      "\" --floor-window",
+                                                  kFloorShown, [](HWND) {})));
+    }
     std::vector<double> varnolt_times, bare_times;
     for (int i = 0; i < repetitions; ++i) {
         varnolt_times.push_back(StartToShown(varnolt));
@@ -256,6 +366,9 @@ int main(int argc, char** argv) {
     std::printf(
         "| of which: clear, cut into lines, append vs set text once | %.3f s | %.3f s | %.2f |\n",
         Median(append_times), Median(set_times), Median(append_times) / Median(set_times));
+    std::printf("| Peak working set, %d lines, one press | %.1f MiB | %.1f MiB | %.2f |\n",
+                kMemoryLines, Median(varnolt_peaks), Median(floor_peaks),
+                Median(varnolt_peaks) / Median(floor_peaks));
     std::printf("| Start to shown window | %.3f s | %.3f s | %.2f |\n", start_varnolt, start_bare,
                 start_varnolt / start_bare);
     std::printf("| Executable size | %lld bytes | %lld bytes | %.2f |\n", size_varnolt, size_bare,

@@ -1,6 +1,12 @@
 // Our small form layer: just enough of an application object, form, push button,
 // memo, line list and message box for Varnolt's one window. The interface is
 // platform-free; src/ui/win32 and src/ui/qt implement the native side.
+//
+// Its strings are in the form layer's encoding: UTF-8 on Windows (the wide API
+// shows every character in every system code page), the locale's encoding
+// elsewhere. Two kinds of bytes come in otherwise: the stored form
+// description's texts (Windows-1252) and a command's output lines (see
+// TMemo::AppendLines); each backend decodes them where they come in.
 #pragma once
 
 #include <cstddef>
@@ -159,7 +165,9 @@ public:
     std::string Text() const;
     void Clear();
     // Appends every line followed by the platform's line break, in one update of
-    // the control with redrawing suspended, then repaints at once.
+    // the control with redrawing suspended, then repaints at once. The lines are
+    // a command's output as it wrote them: decoded from the OEM code page (the
+    // one a console program writes in) on Windows, by the locale elsewhere.
     void AppendLines(const TStringList& lines);
     bool ReadOnly() const;
 };
@@ -315,12 +323,12 @@ struct MessageBoxRequest {
 // The native window that has the keyboard focus, or null.
 NativeHandle FocusedWindow();
 
-// Shows a modal message box. Single-byte text in the system code page.
+// Shows a modal message box; text and caption in the form layer's encoding.
 void ShowMessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
                     MessageBoxIcon icon);
 
-// Text written as Windows-1252 bytes, in the system's single-byte encoding: the
-// same bytes on Windows, the locale's encoding elsewhere.
+// Text written as Windows-1252 bytes, in the form layer's encoding: UTF-8 on
+// Windows, the locale's encoding elsewhere.
 std::string FromWindows1252(std::string_view text);
 
 // Test seam: while set, ShowMessageBox hands its request here instead of showing a box.

@@ -50,10 +50,15 @@ inline std::vector<HWND> TaskbarWindows(DWORD process_id) {
     return buttons;
 }
 
+// Read through the wide API, as UTF-8: right in every system code page.
 inline std::string CaptionOf(HWND hwnd) {
-    char text[256] = {};
-    ::GetWindowTextA(hwnd, text, sizeof text);
-    return text;
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(hwnd, text, 256);
+    std::string caption(static_cast<std::size_t>(length) * 3, '\0');
+    caption.resize(static_cast<std::size_t>(::WideCharToMultiByte(
+        CP_UTF8, 0, text, length, caption.data(), static_cast<int>(caption.size()), nullptr,
+        nullptr)));
+    return caption;
 }
 
 } // namespace varnolt_test

@@ -2,12 +2,15 @@
 // taskbar button (so the button reads the title rather than the form's caption)
 // and decides what the form does when the application is minimised and
 // restored; the message loop, which hands each message to the form's keyboard
-// first; and the system's message box.
+// first; and the system's message box, wide enough for its caption.
 #include "ui/win32/application.win32.h"
+#include "ui/win32/codepage.win32.h"
 #include "ui/win32/forms.win32.h"
 
 #include "varnolt_res.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace ui {
@@ -182,7 +185,7 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
     // the taskbar cannot minimise it.
     const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) - kOffScreen;
     const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) - kOffScreen;
-    ::CreateWindowExA(0, kWindowClass, title.c_str(),
+    ::CreateWindowExW(0, win32::Widen(kWindowClass).c_str(), win32::Widen(title).c_str(),
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, left,
                       top, 0, 0, nullptr, nullptr, instance, this);
     if (hwnd == nullptr)
@@ -262,25 +265,129 @@ NativeHandle FocusedWindow() {
 }
 
 std::string FromWindows1252(std::string_view text) {
-    return std::string(text);
+    return win32::Narrow(win32::Decode(1252, text));
 }
+
+namespace {
+
+// The system sizes a message box to its text and cuts a longer caption short:
+// the box that cannot start a program would show "netstat -a -n" and lose its
+// reason. So, while one box is shown, a hook widens it once the box has laid
+// itself out (its WM_INITDIALOG has returned; it is not drawn yet) to hold its
+// caption in the caption font, with room for the title bar's icon and three
+// buttons.
+class CaptionWideBox {
+public:
+    explicit CaptionWideBox(std::wstring caption)
+        : caption_(std::move(caption)),
+          hook_(::SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, ::GetCurrentThreadId())),
+          outer_(current_) {
+        current_ = this;
+    }
+    ~CaptionWideBox() {
+        current_ = outer_; // a box shown while another one is up
+        if (hook_ != nullptr)
+            ::UnhookWindowsHookEx(hook_);
+    }
+    CaptionWideBox(const CaptionWideBox&) = delete;
+    CaptionWideBox& operator=(const CaptionWideBox&) = delete;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+        CaptionWideBox* box = current_;
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+        if (code == HC_ACTION && box != nullptr && !box->done_ && call->message == WM_INITDIALOG) {
+            wchar_t class_name[8] = {};
+            ::GetClassNameW(call->hwnd, class_name, 8);
+            if (::lstrcmpW(class_name, L"#32770") == 0) { // the dialog class
+                box->done_ = true;
+                box->Widen(call->hwnd);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+
+    int CaptionWidth() const {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            return 0;
+        HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+        if (font == nullptr)
+            return 0;
+        SIZE size{};
+        {
+            const win32::ScreenDC screen;
+            const win32::SelectedObject selected(screen.get(), font);
+            ::GetTextExtentPoint32W(screen.get(), caption_.c_str(),
+                                    static_cast<int>(caption_.size()), &size);
+        }
+        ::DeleteObject(font);
+        return size.cx;
+    }
+
+    void Widen(HWND box) const {
+        RECT window{}, client{};
+        if (!::GetWindowRect(box, &window) || !::GetClientRect(box, &client))
+            return;
+        const int width = window.right - window.left;
+        const int frame = width - client.right;
+        const int needed = CaptionWidth() + 4 * ::GetSystemMetrics(SM_CXSIZE) + frame;
+        if (needed <= width)
+            return;
+        // Widened about its middle, kept on its screen; its buttons stay centred.
+        const int grow = needed - width;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        int left = window.left - grow / 2;
+        if (::GetMonitorInfoW(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor))
+            left = std::max<int>(monitor.rcWork.left,
+                                 std::min<int>(left, monitor.rcWork.right - needed));
+        ::SetWindowPos(box, nullptr, left, window.top, needed, window.bottom - window.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t class_name[16] = {};
+            ::GetClassNameW(child, class_name, 16);
+            if (::lstrcmpiW(class_name, L"Button") != 0)
+                continue;
+            RECT button{};
+            ::GetWindowRect(child, &button);
+            ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+            ::SetWindowPos(child, nullptr, button.left + grow / 2, button.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+
+    static CaptionWideBox* current_;
+    std::wstring caption_;
+    HHOOK hook_;
+    CaptionWideBox* outer_;
+    bool done_ = false;
+};
+
+CaptionWideBox* CaptionWideBox::current_ = nullptr;
+
+} // namespace
 
 namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
     const UINT style = request.icon == MessageBoxIcon::Error ? MB_ICONERROR : 0; // OK button only
-    ::MessageBoxA(static_cast<HWND>(request.owner), request.text.c_str(), request.caption.c_str(),
-                  style);
+    const std::wstring caption = win32::Widen(request.caption);
+    const CaptionWideBox widen(caption);
+    ::MessageBoxW(static_cast<HWND>(request.owner), win32::Widen(request.text).c_str(),
+                  caption.c_str(), style);
 }
 
 std::string ExecutablePath() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD got =
-            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (got < path.size()) {
             path.resize(got);
-            return path;
+            return win32::Narrow(path);
         }
         path.resize(path.size() * 2); // cut short: try again with more room
     }

@@ -1,7 +1,10 @@
-// Win32 backend of the form layer: the form and its controls. The ANSI API
-// throughout, one window procedure for every form, the system's BUTTON and EDIT
-// classes for the controls. The backend's other jobs are named in forms.win32.h.
+// Win32 backend of the form layer: the form and its controls. Wide (Unicode)
+// windows, so every text shows right in every system code page; one window
+// procedure for every form, the system's BUTTON and EDIT classes for the
+// controls. The backend's other jobs are named in forms.win32.h.
 #include "ui/win32/forms.win32.h"
+
+#include "ui/win32/codepage.win32.h"
 
 #include "varnolt_res.h"
 
@@ -30,13 +33,13 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
         form->native().hwnd = hwnd;
     }
     TForm* form = FormOf(hwnd);
     if (form == nullptr)
-        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
     TForm::Native& native = form->native();
 
     switch (message) {
@@ -113,7 +116,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     default:
         break;
     }
-    return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 } // namespace win32
@@ -125,10 +128,47 @@ using win32::ControlOf;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
 
 std::string WindowText(HWND hwnd) {
-    const int length = ::GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = ::GetWindowTextA(hwnd, text.data(), length + 1);
+    const int length = ::GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = ::GetWindowTextW(hwnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return win32::Narrow(text);
+}
+
+// The stored form description keeps its texts as Windows-1252 bytes.
+std::wstring StoredText(std::string_view windows_1252) {
+    return win32::Decode(1252, windows_1252);
+}
+
+// Decodes the lines into one CR LF text, in pieces of bounded size: never the
+// whole output joined as bytes beside the lines and the text.
+std::wstring DecodedWithBreaks(const TStringList& lines, UINT code_page) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::size_t bytes = 0;
+    for (const std::string& line : lines)
+        bytes += line.size() + 2;
+    std::wstring text;
+    text.reserve(bytes); // no code page makes more UTF-16 units than bytes
+    win32::CodePageDecoder decoder(code_page);
+    std::string piece;
+    piece.reserve(kPiece);
+    const auto add = [&](std::string_view part) {
+        while (!part.empty()) {
+            const std::size_t room = std::min(kPiece - piece.size(), part.size());
+            piece.append(part.substr(0, room));
+            part.remove_prefix(room);
+            if (piece.size() == kPiece) {
+                decoder.Decode(piece, text);
+                piece.clear();
+            }
+        }
+    };
+    for (const std::string& line : lines) {
+        add(line);
+        add("\r\n");
+    }
+    decoder.Decode(piece, text);
+    decoder.Finish(text);
     return text;
 }
 
@@ -189,36 +229,37 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::Clear() {
-    ::SetWindowTextA(native().hwnd, "");
+    ::SetWindowTextW(native().hwnd, L"");
 }
 
 void TMemo::AppendLines(const TStringList& lines) {
-    // One insertion of the whole text: per line, EM_REPLACESEL costs minutes
-    // for ten thousand lines under Wine; at once, well under a second.
-    const std::string text = lines.JoinedWithBreaks("\r\n");
-    if (text.empty())
+    if (lines.Count() == 0)
         return;
+    // The lines are what a console program wrote: text in the OEM code page,
+    // which the child's own new console writes in. The line rule cut them on
+    // bytes; no OEM code page has a CR, LF or NUL inside a character.
+    const std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();
+    // One insertion of the whole text: per line, EM_REPLACESEL costs minutes
+    // for ten thousand lines under Wine; at once, well under a second.
     HWND hwnd = native().hwnd;
-    ::SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
-    // The control counts positions in the UTF-16 units it stores.
+    ::SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     const int end = ::GetWindowTextLengthW(hwnd);
-    const int added =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    ::SendMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
-    ::SendMessageA(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    const int added = static_cast<int>(text.size());
+    ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
+    ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     // A control that cannot grow its buffer (EN_ERRSPACE: a 32-bit process
     // with a very large output) takes none or only part of the text, and says
     // so only to its parent. Checked here, it is what it is: exhausted memory.
     // What did arrive is taken back, so the box shows no half output.
     const bool refused = ::GetWindowTextLengthW(hwnd) != end + added;
     if (refused) {
-        ::SendMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(end), -1);
-        ::SendMessageA(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), -1);
+        ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
-    ::SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     // Erase and frame too: the client edge is drawn in the non-client area.
     ::RedrawWindow(hwnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -267,7 +308,8 @@ void TForm::Close() {
 
 void TForm::NativeCreateWindow(const TFormArgs& args) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    WNDCLASSEXA window_class{};
+    const std::wstring class_name = StoredText(args.class_name);
+    WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = win32::FormProc;
@@ -276,8 +318,8 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.hbrBackground =
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(args.color) + 1));
-    window_class.lpszClassName = args.class_name.c_str();
-    if (!::RegisterClassExA(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    window_class.lpszClassName = class_name.c_str();
+    if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw std::runtime_error("cannot register the window class " + args.class_name);
 
     // The layout is designed at PixelsPerInch with TextHeight; elsewhere the
@@ -304,10 +346,11 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     // not used, the outer size is never scaled. Owned by the application's
     // window, the form gets no taskbar button of its own.
     HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
-    HWND hwnd = ::CreateWindowExA(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, args.class_name.c_str(),
-                                  args.caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, args.width, args.height, owner,
-                                  nullptr, instance, this);
+    HWND hwnd = ::CreateWindowExW(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
+                                  StoredText(args.caption).c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance,
+                                  this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + args.name + ", error " +
                                  std::to_string(::GetLastError()));
@@ -318,7 +361,7 @@ namespace {
 // Creates a control's window at its design place, scaled with the form's font,
 // and widens the extent the form's auto-scroll covers.
 HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlArgs& args,
-                         const char* window_class, DWORD style, DWORD ex_style, int id) {
+                         const wchar_t* window_class, DWORD style, DWORD ex_style, int id) {
     if (args.tab_stop)
         style |= WS_TABSTOP;
     const int numerator = form.scale_numerator;
@@ -331,8 +374,8 @@ HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlA
     form.extent.cx = std::max<LONG>(form.extent.cx, design.left + design.width);
     form.extent.cy = std::max<LONG>(form.extent.cy, design.top + design.height);
 
-    HWND hwnd = ::CreateWindowExA(
-        ex_style, window_class, "", WS_CHILD | WS_VISIBLE | style, design.left - form.scroll.x,
+    HWND hwnd = ::CreateWindowExW(
+        ex_style, window_class, L"", WS_CHILD | WS_VISIBLE | style, design.left - form.scroll.x,
         design.top - form.scroll.y, design.width, design.height, form.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleA(nullptr), nullptr);
     if (hwnd == nullptr)
@@ -346,9 +389,9 @@ HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlA
 
 std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
-    HWND hwnd = CreateControlWindow(*native_, *button, args, "BUTTON", BS_PUSHBUTTON, 0,
+    HWND hwnd = CreateControlWindow(*native_, *button, args, L"BUTTON", BS_PUSHBUTTON, 0,
                                     kFirstControlId + static_cast<int>(Controls().size()));
-    ::SetWindowTextA(hwnd, args.caption.c_str());
+    ::SetWindowTextW(hwnd, StoredText(args.caption).c_str());
     return button;
 }
 
@@ -365,21 +408,22 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     // horizontal scroll bar: then long lines stay whole.
     if (!args.word_wrap)
         style |= ES_AUTOHSCROLL;
-    HWND hwnd = CreateControlWindow(*native_, *memo, args, "EDIT", style, WS_EX_CLIENTEDGE,
+    HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));
     ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
     TStringList lines;
     for (const std::string& line : args.lines)
         lines.Add(line);
-    ::SetWindowTextA(hwnd, lines.JoinedWithBreaks("\r\n").c_str());
+    ::SetWindowTextW(hwnd, StoredText(lines.JoinedWithBreaks("\r\n")).c_str());
     if (!args.accessible_name.empty()) {
         // Without WS_VISIBLE: a sighted user sees the window as designed, while
         // Active Accessibility still reads the label's text as the box's name.
         const TBounds& design = memo->native().design;
-        memo->native().label = ::CreateWindowExA(
-            0, "STATIC", args.accessible_name.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX,
-            design.left - native_->scroll.x, design.top - native_->scroll.y, 0, 0, native_->hwnd,
-            nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        memo->native().label = ::CreateWindowExW(
+            0, L"STATIC", StoredText(args.accessible_name).c_str(),
+            WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
+            design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
+            ::GetModuleHandleA(nullptr), nullptr);
         if (memo->native().label == nullptr)
             throw std::runtime_error("cannot create the label of " + args.name);
     }

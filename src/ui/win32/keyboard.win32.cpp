@@ -34,11 +34,12 @@ void FocusNext(const TForm& form, HWND from, bool backwards) {
     ::SetFocus(stops[index]);
 }
 
-// The form a key message is for, when it is one of ours.
+// The form a key message is for, when it is one of ours. Asked through the wide
+// API: the form class is wide, and the ANSI call would answer with a thunk.
 TForm* FormOfKey(const MSG& message) {
     HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
     if (root == nullptr ||
-        ::GetClassLongPtrA(root, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&FormProc))
+        ::GetClassLongPtrW(root, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&FormProc))
         return nullptr;
     return FormOf(root);
 }

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,7 @@ using varnolt_test::TaskbarWindows;
 using varnolt_test::WindowsPath;
 
 constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
-constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
+constexpr char kCannotStart[] = "Programm l\xC3\xA4\xC3\x9Ft sich nicht starten: "; // UTF-8
 constexpr DWORD kHangLimitMs = 60000; // only a hung program gets near this
 
 // Polls until `condition` holds; false when it never does within the hang limit.
@@ -140,13 +141,65 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-std::string TextOf(HWND hwnd) {
-    const LRESULT length = ::SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const LRESULT got = ::SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+// A control's text as Unicode, asked of its own process.
+std::wstring WideTextOf(HWND hwnd) {
+    const LRESULT length = ::SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT got = ::SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
                                        reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(got));
     return text;
+}
+
+// The same as UTF-8.
+std::string TextOf(HWND hwnd) {
+    const std::wstring text = WideTextOf(hwnd);
+    std::string utf8(text.size() * 3, '\0');
+    utf8.resize(static_cast<std::size_t>(
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
+// The error box shows its whole caption: as wide as the caption in the caption
+// font with the title bar's icon and close button beside it, its one button
+// centred and inside it.
+void ExpectWideEnoughForItsCaption(HWND box) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC screen = ::GetDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(screen, font);
+    wchar_t caption[256] = {};
+    const int length = ::GetWindowTextW(box, caption, 256);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen, caption, length, &extent);
+    ::SelectObject(screen, previous);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(font);
+
+    RECT window{}, client{};
+    ::GetWindowRect(box, &window);
+    ::GetClientRect(box, &client);
+    const int frame = (window.right - window.left) - client.right;
+    EXPECT_GE(window.right - window.left, extent.cx + ::GetSystemMetrics(SM_CXSMICON) +
+                                              ::GetSystemMetrics(SM_CXSIZE) + frame)
+        << "caption " << extent.cx << " pixels wide";
+    // Wine's box holds every kind of button and hides those it does not use.
+    std::vector<HWND> buttons;
+    for (HWND child = nullptr; (child = ::FindWindowExW(box, child, L"Button", nullptr));) {
+        if (::IsWindowVisible(child))
+            buttons.push_back(child);
+    }
+    ASSERT_EQ(buttons.size(), 1u);
+    HWND ok = buttons[0];
+    RECT button{};
+    ::GetWindowRect(ok, &button);
+    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+    // Centred as the system centres it (Wine: within the frame's width), not
+    // left where the narrower box had it.
+    EXPECT_LE(std::abs(button.left + button.right - client.right), frame) << "centred";
 }
 
 // The program's window thread has activated `window` and focused `control`.
@@ -190,10 +243,14 @@ TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(TextOf(memo), "\r\n") << "nothing runs before the press";
 
+    // Decoded from the console's code page: 0x99 is the O umlaut in 437 and 850.
+    ASSERT_TRUE(::GetOEMCP() == 437 || ::GetOEMCP() == 850) << ::GetOEMCP();
+    std::string shown = output;
+    shown.replace(shown.find('\x99'), 1, "\xC3\x96");
     ::SendMessageA(button, BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(memo), output);
+    EXPECT_EQ(TextOf(memo), shown);
     ::SendMessageA(button, BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(memo), output) << "a second press replaces the first";
+    EXPECT_EQ(TextOf(memo), shown) << "a second press replaces the first";
 
     EXPECT_EQ(program.CloseAndWait(window), 0u);
 }
@@ -219,6 +276,7 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     HWND box = program.Window(kCannotStart);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(::GetWindow(box, GW_OWNER), window) << "owned by the focused button's window";
+    ExpectWideEnoughForItsCaption(box);
     std::string texts;
     ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
     EXPECT_NE(texts.find("|netstat -a -n|"), std::string::npos) << texts;
@@ -247,6 +305,82 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     EXPECT_FALSE(::IsWindow(box));
     EXPECT_EQ(program.CloseAndWait(window), 0u);
 }
+
+// --- In the system's code pages ------------------------------------------------
+// Wine takes the system's ANSI and OEM code pages from the Unix locale. The test
+// command runs these once per locale, with LANG and LC_ALL set and the locale
+// named in VARNOLT_WINE_LOCALE; elsewhere they are skipped.
+
+struct LocaleCase {
+    const char* name;
+    const char* locale;
+    UINT ansi;
+    UINT oem;
+    std::string out;    // what netstat writes, in the OEM code page
+    std::wstring shown; // what the window shows
+};
+
+class InLocale : public EndToEnd, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) {
+    const LocaleCase& c = GetParam();
+    const char* locale = std::getenv("VARNOLT_WINE_LOCALE");
+    if (locale == nullptr || std::string(locale) != c.locale)
+        GTEST_SKIP() << "runs in " << c.locale << " only";
+    ASSERT_EQ(::GetACP(), c.ansi);
+    ASSERT_EQ(::GetOEMCP(), c.oem);
+
+    varnolt_test::SetEnv("VARNOLT_STANDIN", ("--out " + Hex(c.out)).c_str());
+    Program program(folder_, "", false, 0);
+    HWND window = program.Window(kCaption);
+    ASSERT_NE(window, nullptr);
+    HWND button = ::FindWindowExW(window, nullptr, L"Button", L"Show IT");
+    HWND memo = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(WideTextOf(window), L"Zeige offene UDP / TCP Verbindungen");
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(WideTextOf(memo), c.shown);
+
+    folder_.BreakStandin();
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    HWND box = program.Window(kCannotStart);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WideTextOf(box), L"Programm l\u00E4\u00DFt sich nicht starten: ");
+    std::string texts;
+    ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(texts.find("|netstat -a -n|"), std::string::npos) << texts;
+    ExpectWideEnoughForItsCaption(box);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+    EXPECT_EQ(program.CloseAndWait(window), 0u);
+}
+
+// The Japanese output puts a lead byte last in the first 255-byte read, its
+// trail byte first in the next, and has trail bytes of 0x5C.
+std::string JapaneseOutput() {
+    const std::string active = "\x83" "A" "\x83" "N" "\x83" "e" "\x83" "B" "\x83" "u"
+                               "\x82\xC8\x90\xDA\x91\xB1"; // アクティブな接続
+    std::string out = active + "\r\n";
+    out += std::string(254 - out.size() - 2, '-') + "\r\n";
+    return out + "\x83\x5C\x95\x5C\\\r\n"; // ソ表 and a backslash
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, InLocale,
+    ::testing::Values(
+        LocaleCase{"German", "de_DE.UTF-8", 1252, 850,
+                   "  TCP    0.0.0.0:135    0.0.0.0:0    ABH\x99REN\r\n",
+                   L"  TCP    0.0.0.0:135    0.0.0.0:0    ABH\u00D6REN\r\n"},
+        LocaleCase{"Russian", "ru_RU.UTF-8", 1251, 866,
+                   "\x80\xAA\xE2\xA8\xA2\xAD\xEB\xA5 "
+                   "\xAF\xAE\xA4\xAA\xAB\xEE\xE7\xA5\xAD\xA8\xEF\r\n",
+                   L"\u0410\u043A\u0442\u0438\u0432\u043D\u044B\u0435 "
+                   L"\u043F\u043E\u0434\u043A\u043B\u044E\u0447\u0435\u043D\u0438\u044F\r\n"},
+        LocaleCase{"Japanese", "ja_JP.UTF-8", 932, 932, JapaneseOutput(),
+                   L"\u30A2\u30AF\u30C6\u30A3\u30D6\u306A\u63A5\u7D9A\r\n" +
+                       std::wstring(250 - 16, L'-') + L"\r\n\u30BD\u8868\\\r\n"}),
+    varnolt_test::CaseName());
 
 struct NameCase {
     const char* name;

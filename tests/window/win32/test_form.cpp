@@ -35,7 +35,6 @@ using varnolt_test::Hex;
 using varnolt_test::SetEnv;
 
 constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
-constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
 constexpr char kDpiChildVariable[] = "VARNOLT_DPI_CHILD";
 
 HWND Hwnd(ui::NativeHandle handle) {
@@ -570,12 +569,14 @@ std::string HighBytes() {
 }
 
 // What only the Windows box adds to a press (the rest is in window_behaviour.cpp):
-// the bytes exactly as they came, with no code-page conversion.
-TEST_F(Form, BytesFrom0x80To0xFFAreShownAsTheyCame) {
-    for (const std::string& line : {HighBytes(), std::string("  TCP 0.0.0.0:135 ABH\x99REN")}) {
-        Press("--out " + Hex(line + "\r\n"));
-        EXPECT_EQ(form_->TAusgabe->Text(), line + "\r\n");
-    }
+// netstat's bytes decoded from the console's OEM code page, each of 0x80 to
+// 0xFF one character of its own (the other locales' pages: test_end_to_end.cpp).
+TEST_F(Form, ConsoleBytesAreShownAsTheirOemCharacters) {
+    ASSERT_TRUE(::GetOEMCP() == 437 || ::GetOEMCP() == 850) << ::GetOEMCP();
+    Press("--out " + Hex("  TCP 0.0.0.0:135 ABH\x99REN\r\n"));
+    EXPECT_EQ(form_->TAusgabe->Text(), "  TCP 0.0.0.0:135 ABH\xC3\x96REN\r\n");
+    Press("--out " + Hex(HighBytes() + "\r\n"));
+    EXPECT_EQ(::GetWindowTextLengthW(Memo()), 0x80 + 2);
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -1,0 +1,48 @@
+// Text between code pages and the UTF-16 the wide API takes, on Windows. The
+// form layer's strings are UTF-8 here, so every character the program shows
+// survives every system code page; what a console child wrote is decoded from
+// the OEM code page, the one its console writes in.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+namespace win32 {
+
+// Decodes text of one code page piece by piece. A character whose bytes a cut
+// parts (a double-byte lead byte whose trail, maybe a 0x5C, opens the next
+// piece; a UTF-8 sequence) is held back until its rest arrives, so none is
+// split or lost, wherever the pieces end.
+class CodePageDecoder {
+public:
+    explicit CodePageDecoder(UINT code_page);
+
+    // Appends to `out` every character the bytes so far complete.
+    void Decode(std::string_view bytes, std::wstring& out);
+    // Appends what is left of a character cut short at the very end.
+    void Finish(std::wstring& out);
+
+private:
+    enum class Kind { SingleByte, DoubleByte, Utf8 };
+    // The length of the longest start of `bytes` that ends between characters.
+    std::size_t CompleteLength(std::string_view bytes) const;
+    void DecodeWhole(std::string_view bytes, std::wstring& out) const;
+
+    UINT code_page_;
+    Kind kind_ = Kind::SingleByte;
+    bool lead_[256] = {};
+    std::string held_;
+};
+
+// Text in `code_page`, decoded whole.
+std::wstring Decode(UINT code_page, std::string_view bytes);
+
+// The form layer's strings (UTF-8) and the wide API's text.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view text);
+
+} // namespace win32
+} // namespace ui
