@@ -277,6 +277,10 @@ public:
     // The application's own window, which carries the taskbar button and owns
     // the forms; null where the platform has none (Qt).
     NativeHandle Handle() const;
+    // The desktop entry the program's windows belong to, by its file name
+    // without ".desktop" (Linux desktops group windows and find the icon by
+    // it); Windows has none, and ignores it. Set before the first form shows.
+    void SetDesktopFileName(const std::string& name);
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
     // Runs an event handler; an exception that escapes it is shown in an error

@@ -50,6 +50,12 @@ runs)
         fail "against the stand-in netstat the box shows: $(cat "$work/shown")"
     echo "against the stand-in netstat: its output, line by line"
 
+    # Docks match the window to its desktop entry by the name the program gives.
+    entry="$(basename "$root"/usr/share/applications/*.desktop .desktop)"
+    grep -qxF "desktop file name: $entry" "$work/stderr" ||
+        fail "the window does not name its desktop entry $entry: $(cat "$work/stderr")"
+    echo "the window belongs to the installed desktop entry $entry"
+
     command -v netstat >/dev/null || fail "no netstat here (package net-tools)"
     LC_ALL=C press
     grep -q '^Active Internet connections' "$work/shown" ||

@@ -4,8 +4,11 @@
 // desktop's sans font at the form's pixel height.
 #include "ui/forms.h"
 #include "ui/qt/forms.qt.h"
+#include "ui/resources.h"
 
 #include <QAbstractButton>
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -35,11 +38,6 @@ using qt::DecodeWindows1252;
 using qt::FromLocal;
 using qt::ReplaceLineBreakingCharacters;
 using qt::ToLocal;
-
-namespace detail {
-// Generated from the stored descriptions (cmake/form_descriptions.cpp.in).
-const char* CompiledFormDescription(const char* class_name);
-} // namespace detail
 
 namespace {
 
@@ -302,10 +300,11 @@ void TForm::NativeFinishCreate() {
 }
 
 std::string LoadFormDescription(const std::string& class_name) {
-    const char* text = detail::CompiledFormDescription(class_name.c_str());
-    if (text == nullptr)
+    QFile file(QStringLiteral(UI_QT_FORM_DESCRIPTIONS) + QString::fromLatin1(class_name.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no stored form description for " + class_name);
-    return text;
+    const QByteArray text = file.readAll();
+    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 } // namespace ui

@@ -3,10 +3,9 @@
 // and decides what the form does when the application is minimised and
 // restored; the message loop, which hands each message to the form's keyboard
 // first; and the system's message box.
+#include "ui/resources.h"
 #include "ui/win32/application.win32.h"
 #include "ui/win32/forms.win32.h"
-
-#include "varnolt_res.h"
 
 #include <utility>
 
@@ -169,9 +168,9 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = ApplicationProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
     window_class.hIconSm = static_cast<HICON>(
-        ::LoadImageA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON), IMAGE_ICON,
+        ::LoadImageA(instance, UI_RESOURCE_NAME(UI_ICON), IMAGE_ICON,
                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.lpszClassName = kWindowClass;
@@ -218,6 +217,10 @@ void TApplication::Native::ShowMainForm(TForm& main) {
 
 NativeHandle TApplication::Handle() const {
     return native_->hwnd;
+}
+
+void TApplication::SetDesktopFileName(const std::string& /*name*/) {
+    // Windows groups a program's windows by its executable.
 }
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {

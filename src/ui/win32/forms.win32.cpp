@@ -1,9 +1,8 @@
 // Win32 backend of the form layer: the form and its controls. The ANSI API
 // throughout, one window procedure for every form, the system's BUTTON and EDIT
 // classes for the controls. The backend's other jobs are named in forms.win32.h.
+#include "ui/resources.h"
 #include "ui/win32/forms.win32.h"
-
-#include "varnolt_res.h"
 
 #include <algorithm>
 #include <limits>
@@ -272,7 +271,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = win32::FormProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.hbrBackground =
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(args.color) + 1));
@@ -388,7 +387,7 @@ void TForm::NativeFinishCreate() {
 
 std::string LoadFormDescription(const std::string& class_name) {
     HMODULE module = ::GetModuleHandleA(nullptr);
-    HRSRC resource = ::FindResourceA(module, class_name.c_str(), VARNOLT_FORM_TYPE);
+    HRSRC resource = ::FindResourceA(module, class_name.c_str(), UI_FORM_DESCRIPTION);
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(module, resource) : nullptr;
     const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
     if (bytes == nullptr)

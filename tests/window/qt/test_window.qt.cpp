@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -477,10 +478,15 @@ TEST_F(Window, ApplicationIsNamedAfterTheExecutableAndHearsNoArguments) {
 }
 
 // Docks and task lists take the program's name and icon from the desktop
-// entry its windows belong to (varnolt.desktop, as installed); the window's
-// title stays the form's caption.
-TEST_F(Window, BelongsToTheInstalledDesktopEntry) {
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("varnolt"));
+// entry its windows belong to; the window's title stays the form's caption.
+// The program hands down its entry's name (the Debian package's test checks
+// the installed program against its installed entry).
+TEST_F(Window, BelongsToTheDesktopEntryHandedDownAndShowsTheProgramsIcon) {
+    const std::string entry = std::filesystem::path(VARNOLT_DESKTOP_ENTRY).stem().string();
+    application_->SetDesktopFileName(entry);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromStdString(entry));
+    // Found under the name the form layer looks for (ui/resources.h).
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }
 
 TEST_F(Window, RunShowsTheMainFormAndEndsWhenItIsClosed) {

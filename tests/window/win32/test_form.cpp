@@ -7,13 +7,12 @@
 #include "support/form_probe.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
+#include "ui/resources.h"
 #include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include "varnolt_res.h"
 
 #include <cstdlib>
 #include <functional>
@@ -104,7 +103,7 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
 
     HICON application_icon =
-        ::LoadIconA(::GetModuleHandleA(nullptr), VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+        ::LoadIconA(::GetModuleHandleA(nullptr), UI_RESOURCE_NAME(UI_ICON));
     ASSERT_NE(application_icon, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
