@@ -1,6 +1,6 @@
 // A run's one sequence; each step's platform side is in process.<platform>.cpp.
 #include "capture/capture.h"
-#include "capture/backend_common.h"
+#include "capture/stream_sink.h"
 #include "capture/command_line.h"
 #include "capture/process.h"
 

@@ -4,7 +4,7 @@
 // process.windows.cpp and process.posix.cpp implement them, and CMake picks one.
 #pragma once
 
-#include "capture/backend_common.h"
+#include "capture/stream_sink.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 // The capture's steps on POSIX: pipe2(O_CLOEXEC), posix_spawn into a new
 // session, one poll loop over both pipes, waitpid for the real exit status.
 #include "capture/process.h"
+#include "base/owned.posix.h"
 #include "capture/command_line.h"
 
 #include <cerrno>
@@ -26,13 +27,7 @@ namespace {
 // fewer system calls than small reads, which halves the cost of a large capture.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-struct Descriptor {
-    using Raw = int;
-    static constexpr int None() { return -1; }
-    static bool IsReal(int fd) { return fd >= 0; }
-    static void Release(int fd) { ::close(fd); }
-};
-using Fd = Owned<Descriptor>;
+using base::Fd;
 
 // Keeps descriptors 0 to 2 free for the child's standard streams: a parent that
 // runs with one of them closed would otherwise hand out a pipe end there, and

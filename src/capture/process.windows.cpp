@@ -3,6 +3,7 @@
 // standard output is drained here, then the real exit code once the child has
 // ended.
 #include "capture/process.h"
+#include "base/owned.windows.h"
 #include "capture/command_line.h"
 
 #include <windows.h>
@@ -21,15 +22,7 @@ namespace {
 // its own rather than a poll loop with standard output.
 constexpr std::size_t kReadChunk = 255;
 
-struct Kernel {
-    using Raw = HANDLE;
-    static HANDLE None() { return nullptr; }
-    static bool IsReal(HANDLE handle) {
-        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-    }
-    static void Release(HANDLE handle) { ::CloseHandle(handle); }
-};
-using Handle = Owned<Kernel>;
+using base::Handle;
 
 struct Pipe {
     Handle read_end;

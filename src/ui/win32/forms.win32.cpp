@@ -281,22 +281,22 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
     // The layout is designed at PixelsPerInch with TextHeight; elsewhere the
     // font follows the screen, and the controls follow the font's real height.
-    const win32::ScreenDC screen;
+    const base::ScreenDC screen;
     const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     const TFontArgs& font = args.font;
-    native_->font = ::CreateFontA(
+    native_->font = base::Font(::CreateFontA(
         Scaled(font.height, dpi, args.pixels_per_inch), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
         font.italic, font.underline, font.strike_out, CharsetOf(font.charset), OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
-    if (dpi != args.pixels_per_inch && native_->font != nullptr) {
-        const win32::SelectedObject selected(screen.get(), native_->font);
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
+    if (dpi != args.pixels_per_inch && native_->font.valid()) {
+        const base::SelectedObject selected(screen.get(), native_->font.get());
         SIZE size{};
         if (::GetTextExtentPoint32A(screen.get(), "0", 1, &size) && size.cy != args.text_height) {
             native_->scale_numerator = size.cy;
             native_->scale_denominator = args.text_height;
         }
     }
-    if (native_->font == nullptr)
+    if (!native_->font.valid())
         throw std::runtime_error("cannot create the font of " + args.name);
 
     // Created hidden at a place the system picks; the stored Left and Top are
@@ -337,7 +337,7 @@ HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlA
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the control " + args.name);
     control.native().hwnd = hwnd;
-    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), FALSE);
+    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font.get()), FALSE);
     return hwnd;
 }
 
