@@ -2,6 +2,7 @@
 // as it does on Windows: the same client area, the controls at their design
 // pixels inside a scroll area that stands in for the form's auto-scroll, the
 // desktop's sans font at the form's pixel height.
+#include "text/lines.h"
 #include "ui/forms.h"
 #include "ui/qt/forms.qt.h"
 #include "ui/resources.h"
@@ -272,10 +273,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
 
     // The stored lines each end with a break, as they do in the Windows edit:
     // one empty stored line is one "\n" here, where Windows holds one CR LF.
-    TStringList lines;
-    for (const std::string& line : args.lines)
-        lines.Add(line);
-    QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
+    QString text = DecodeWindows1252(::text::JoinLines(args.lines, "\n"));
     ReplaceLineBreakingCharacters(text);
     edit->setPlainText(text);
     PlaceAtDesignBounds(edit, args.bounds);

@@ -1,6 +1,7 @@
 // Win32 backend of the form layer: the form and its controls. The ANSI API
 // throughout, one window procedure for every form, the system's BUTTON and EDIT
 // classes for the controls. The backend's other jobs are named in forms.win32.h.
+#include "text/lines.h"
 #include "ui/resources.h"
 #include "ui/win32/forms.win32.h"
 
@@ -367,10 +368,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     HWND hwnd = CreateControlWindow(*native_, *memo, args, "EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));
     ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
-    TStringList lines;
-    for (const std::string& line : args.lines)
-        lines.Add(line);
-    ::SetWindowTextA(hwnd, lines.JoinedWithBreaks("\r\n").c_str());
+    ::SetWindowTextA(hwnd, text::JoinLines(args.lines, "\r\n").c_str());
     return memo;
 }
 
