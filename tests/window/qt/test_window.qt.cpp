@@ -3,6 +3,7 @@
 #include "frmProcess.h"
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/shown_texts.h"
 #include "support/test_support.h"
 #include "window/window_fixture.h"
 
@@ -43,7 +44,7 @@ namespace {
 using namespace std::string_literals;
 using varnolt_test::operator<<;
 
-const std::string kCannotStartCaption = u8"Programm läßt sich nicht starten: "s;
+const std::string kCannotStartCaption = varnolt_test::kCannotStartUtf8;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -92,7 +93,7 @@ TEST_F(Window, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
 
 TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
     EXPECT_EQ(frmVarnolt->Name(), "frmVarnolt");
-    EXPECT_EQ(frmVarnolt->Caption(), "Zeige offene UDP / TCP Verbindungen");
+    EXPECT_EQ(frmVarnolt->Caption(), varnolt_test::kCaption);
     // Windows' 519 x 373 outer size less a classic frame.
     EXPECT_EQ(window()->size(), QSize(511, 346));
     EXPECT_EQ(scrollArea()->widget()->size(), QSize(489, 329));

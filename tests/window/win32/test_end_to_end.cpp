@@ -2,6 +2,7 @@
 // stand-in netstat, started by another program with a show command, driven
 // with window messages from outside, closed.
 #include "support/cases.h"
+#include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
 
@@ -24,8 +25,8 @@ using varnolt_test::Hex;
 using varnolt_test::TaskbarWindows;
 using varnolt_test::WindowsPath;
 
-constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
-constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
+using varnolt_test::kCannotStart;
+using varnolt_test::kCaption;
 constexpr DWORD kHangLimitMs = 60000; // only a hung program gets near this
 
 // Polls until `condition` holds; false when it never does within the hang limit.

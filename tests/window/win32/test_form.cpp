@@ -5,6 +5,7 @@
 #include "frmProcess.h"
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
 #include "ui/resources.h"
@@ -31,8 +32,7 @@ using varnolt_test::operator<<;
 using varnolt_test::Hex;
 using varnolt_test::SetEnv;
 
-constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
-constexpr char kCannotStart[] = "Programm l\xE4\xDFt sich nicht starten: ";
+using varnolt_test::kCaption;
 constexpr char kDpiChildVariable[] = "VARNOLT_DPI_CHILD";
 
 HWND Hwnd(ui::NativeHandle handle) {
