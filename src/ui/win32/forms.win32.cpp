@@ -28,6 +28,17 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
     return nullptr;
 }
 
+namespace {
+
+// The control that gets the focus back when the form becomes active again:
+// the one that had it when the form was left, else the first in tab order.
+HWND FocusToGiveBack(TForm& form) {
+    HWND focus = form.native().focus;
+    return focus != nullptr ? focus : FirstInTabOrder(form);
+}
+
+} // namespace
+
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -66,14 +77,14 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 native.focus = focused;
         } else if (HIWORD(wparam) == 0) { // not while minimised
             // Left to DefWindowProc the focus would go to the form itself.
-            ::SetFocus(native.focus != nullptr ? native.focus : FirstInTabOrder(*form));
+            ::SetFocus(FocusToGiveBack(*form));
             return 0;
         }
         break;
     case WM_SETFOCUS:
         // Restored from the taskbar, the form gets the focus without a new activation.
         if (!::IsIconic(hwnd)) {
-            HWND target = native.focus != nullptr ? native.focus : FirstInTabOrder(*form);
+            HWND target = FocusToGiveBack(*form);
             if (target != nullptr)
                 ::SetFocus(target);
         }
