@@ -296,6 +296,10 @@ TEST(ExhaustedSystem, OutOfMemoryMidCaptureReleasesEverythingThenThrows) {
 #endif
 #endif
 
+// Alone of the handle counts, this one is long enough to show a leak that
+// happens once in hundreds of runs (a race between the child's end and our
+// reads), and it alone watches resident memory and unreaped children. The
+// "cannot start" path is counted by NothingGrowsOverManyRuns in the capture tests.
 TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
 #ifdef _WIN32
     const int runs = 1000;
