@@ -128,6 +128,16 @@ public:
         return found != nullptr && ::IsWindowVisible(found) ? found : nullptr;
     }
 
+    // The form, shown, with its button and its text box.
+    void FindForm(HWND& form, HWND& button, HWND& memo) const {
+        form = Window(kCaption);
+        ASSERT_NE(form, nullptr);
+        button = ::FindWindowExA(form, nullptr, "Button", "Show IT");
+        memo = ::FindWindowExA(form, nullptr, "Edit", nullptr);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(memo, nullptr);
+    }
+
     DWORD CloseAndWait(HWND window) const {
         ::PostMessageA(window, WM_CLOSE, 0, 0);
         if (::WaitForSingleObject(process_.hProcess, kHangLimitMs) != WAIT_OBJECT_0)
@@ -182,13 +192,8 @@ TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
                          ("--out " + Hex(output) + " --err " + Hex("not shown\r\n")).c_str());
     // Arguments are ignored.
     Program program(folder_, " --any /thing", false, 0);
-    HWND window = program.Window(kCaption);
-    ASSERT_NE(window, nullptr);
-
-    HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
-    HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(memo, nullptr);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
     EXPECT_EQ(TextOf(memo), "\r\n") << "nothing runs before the press";
 
     ::SendMessageA(button, BM_CLICK, 0, 0);
@@ -209,11 +214,8 @@ BOOL CALLBACK CollectText(HWND hwnd, LPARAM data) {
 TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     folder_.BreakStandin();
     Program program(folder_, "", false, 0);
-    HWND window = program.Window(kCaption);
-    ASSERT_NE(window, nullptr);
-    HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
-    HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
-    ASSERT_NE(button, nullptr);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
 
     // Posted: the press does not return before the modal box is closed.
     ::PostMessageA(button, BM_CLICK, 0, 0);
