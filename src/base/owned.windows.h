@@ -11,7 +11,9 @@ namespace base {
 struct KernelHandle {
     using Raw = HANDLE;
     static HANDLE None() { return nullptr; }
-    static bool IsReal(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static bool IsReal(HANDLE handle) {
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    }
     static void Release(HANDLE handle) { ::CloseHandle(handle); }
 };
 using Handle = Owned<KernelHandle>;

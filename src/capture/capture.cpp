@@ -1,8 +1,8 @@
 // A run's one sequence; each step's platform side is in process.<platform>.cpp.
 #include "capture/capture.h"
-#include "capture/stream_sink.h"
 #include "capture/command_line.h"
 #include "capture/process.h"
+#include "capture/stream_sink.h"
 
 #include <string>
 #include <vector>

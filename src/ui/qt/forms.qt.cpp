@@ -2,8 +2,8 @@
 // as it does on Windows: the same client area, the controls at their design
 // pixels inside a scroll area that stands in for the form's auto-scroll, the
 // desktop's sans font at the form's pixel height.
-#include "text/lines.h"
 #include "ui/forms.h"
+#include "text/lines.h"
 #include "ui/qt/forms.qt.h"
 #include "ui/resources.h"
 

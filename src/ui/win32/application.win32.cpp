@@ -3,8 +3,8 @@
 // and decides what the form does when the application is minimised and
 // restored; the message loop, which hands each message to the form's keyboard
 // first; and the system's message box.
-#include "ui/resources.h"
 #include "ui/win32/application.win32.h"
+#include "ui/resources.h"
 #include "ui/win32/forms.win32.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 // Win32 backend of the form layer: the form and its controls. The ANSI API
 // throughout, one window procedure for every form, the system's BUTTON and EDIT
 // classes for the controls. The backend's other jobs are named in forms.win32.h.
+#include "ui/win32/forms.win32.h"
 #include "text/lines.h"
 #include "ui/resources.h"
-#include "ui/win32/forms.win32.h"
 
 #include <algorithm>
 #include <limits>

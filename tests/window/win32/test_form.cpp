@@ -102,8 +102,7 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetMenu(Window()), nullptr);
     EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
 
-    HICON application_icon =
-        ::LoadIconA(::GetModuleHandleA(nullptr), UI_RESOURCE_NAME(UI_ICON));
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), UI_RESOURCE_NAME(UI_ICON));
     ASSERT_NE(application_icon, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
