@@ -5,6 +5,8 @@
 int main() {
     ui::TApplication application;
     application.Initialize();
+    // The program's desktop entry on Linux, share/applications/varnolt.desktop.
+    application.SetDesktopFileName("varnolt");
     application.CreateForm(frmVarnolt);
     application.Run();
     return 0;

@@ -65,4 +65,17 @@ void SplitLines(std::string_view bytes, std::vector<std::string>& lines) {
     }
 }
 
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view line_break) {
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + line_break.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += line_break;
+    }
+    return text;
+}
+
 } // namespace text

@@ -13,4 +13,7 @@ namespace text {
 // a break is kept. No code-page conversion: bytes stay as they are.
 void SplitLines(std::string_view bytes, std::vector<std::string>& lines);
 
+// Every line followed by `line_break`; no lines give an empty text.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view line_break);
+
 } // namespace text

@@ -21,16 +21,7 @@ void TStringList::LoadFromBytes(std::string_view bytes) {
 }
 
 std::string TStringList::JoinedWithBreaks(std::string_view line_break) const {
-    std::size_t size = 0;
-    for (const std::string& line : lines_)
-        size += line.size() + line_break.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string& line : lines_) {
-        text += line;
-        text += line_break;
-    }
-    return text;
+    return text::JoinLines(lines_, line_break);
 }
 
 namespace {

@@ -32,9 +32,6 @@ public:
     void Clear() { lines_.clear(); }
     void Add(std::string line) { lines_.push_back(std::move(line)); }
     std::size_t Count() const { return lines_.size(); }
-    const std::string& operator[](std::size_t index) const { return lines_[index]; }
-    std::vector<std::string>::const_iterator begin() const { return lines_.begin(); }
-    std::vector<std::string>::const_iterator end() const { return lines_.end(); }
 
     // Replaces the contents with the lines of `bytes`, cut by the line rule of
     // text/lines.h (CR, LF or CR LF break a line; a NUL ends the text).
@@ -288,6 +285,10 @@ public:
     // The application's own window, which carries the taskbar button and owns
     // the forms; null where the platform has none (Qt).
     NativeHandle Handle() const;
+    // The desktop entry the program's windows belong to, by its file name
+    // without ".desktop" (Linux desktops group windows and find the icon by
+    // it); Windows has none, and ignores it. Set before the first form shows.
+    void SetDesktopFileName(const std::string& name);
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
     // Runs an event handler; an exception that escapes it is shown in an error

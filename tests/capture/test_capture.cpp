@@ -203,6 +203,10 @@ TEST_F(CannotStart, IsReportedAndNothingIsFilled) {
     }
 }
 
+// Alone of the handle counts, this one takes the "cannot start" path between
+// the runs, so a pipe end or handle dropped there shows; and it runs with the
+// quick tests. The soak in tests/stress runs five to twenty times longer, for leaks too
+// rare to show here, memory and children.
 TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 #ifdef _WIN32
     const int runs = 200;

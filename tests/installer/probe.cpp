@@ -3,6 +3,7 @@
 // VARNOLT_INSTALL_DIR), the Start-menu shortcut, the one entry under Apps &
 // features, and the installed program opening its window. The driver runs
 // Installed.* after a silent install and Removed.* after a silent uninstall.
+#include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "varnolt_version.h"
 
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnolt";
-constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
+using varnolt_test::kCaption;
 constexpr DWORD kHangLimitMs = 60000;
 
 std::string Folder(int csidl) {

@@ -50,6 +50,12 @@ runs)
         fail "against the stand-in netstat the box shows: $(cat "$work/shown")"
     echo "against the stand-in netstat: its output, line by line"
 
+    # Docks match the window to its desktop entry by the name the program gives.
+    entry="$(basename "$root"/usr/share/applications/*.desktop .desktop)"
+    grep -qxF "desktop file name: $entry" "$work/stderr" ||
+        fail "the window does not name its desktop entry $entry: $(cat "$work/stderr")"
+    echo "the window belongs to the installed desktop entry $entry"
+
     command -v netstat >/dev/null || fail "no netstat here (package net-tools)"
     # A listening TCP socket and a UDP socket of the test's own, held open
     # while the program runs the real netstat, so there is something known to

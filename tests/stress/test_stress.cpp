@@ -32,8 +32,16 @@ using varnolt_test::TestBinDir;
 
 #ifdef _WIN32
 const char kSep = '\\';
+const char kPathSep = ';';
+const char kExe[] = ".exe";
+// Windows' look-up takes the first file of the name, and then refuses to start
+// it when it is no program; POSIX's passes over a file that is not executable.
+const bool kLookUpSkipsNonPrograms = false;
 #else
 const char kSep = '/';
+const char kPathSep = ':';
+const char kExe[] = "";
+const bool kLookUpSkipsNonPrograms = true;
 #endif
 
 // Resident memory of this process, in bytes.
@@ -187,48 +195,34 @@ TEST(HostileChild, LargeOutputArrivesExactlyWithinASmallMultipleOfItsSize) {
 }
 
 TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
-    // Earlier PATH entries hold a directory and a non-program of the same name;
-    // they must never count as a start, and a real program later is still found.
-    ScratchDir dir_entry("path-a"), text_entry("path-b"), real_entry("path-c");
-#ifdef _WIN32
-    const std::string name = "vnprobe.exe";
-    ::CreateDirectoryA((dir_entry / name).c_str(), nullptr);
-#else
-    const std::string name = "vnprobe";
-    ::mkdir((dir_entry / name).c_str(), 0755);
-#endif
+    // PATH entries holding a directory or a non-program of the program's name
+    // must never count as a start, and a real program later is still found.
+    const std::string name = std::string("vnprobe") + kExe;
+    const ScratchDir dir_entry("path-a"), text_entry("path-b"), real_entry("path-c");
+    const ScratchDir directory(std::string("path-a") + kSep + name);
     std::ofstream(text_entry / name) << "not a program\n";
-    {
-        PathScope path(dir_entry.path());
-        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
-    }
-#ifndef _WIN32
-    // Not executable: skipped by the look-up.
-    {
-        PathScope path(text_entry.path());
-        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
-    }
     CopyFile(ChildPath(), real_entry / name);
-    {
-        PathScope path(dir_entry.path() + ":" + text_entry.path() + ":" + real_entry.path());
+    const std::string after_text = kLookUpSkipsNonPrograms
+                                       ? text_entry.path() + kPathSep + real_entry.path()
+                                       : real_entry.path();
+    const struct {
+        const char* what;
+        std::string path;
+        bool starts;
+    } cases[] = {
+        {"a directory", dir_entry.path(), false},
+        {"a file that is not a program", text_entry.path(), false},
+        {"a real program after them", dir_entry.path() + kPathSep + after_text, true},
+    };
+    for (const auto& c : cases) {
+        PathScope path(c.path);
         const capture::Result result = capture::Run("vnprobe --out 41");
-        EXPECT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
-        EXPECT_EQ(result.out, "A");
+        EXPECT_EQ(result.started, c.starts) << c.what;
+        if (c.starts) {
+            EXPECT_TRUE(result.Succeeded()) << c.what << ": " << varnolt_test::Describe(result);
+            EXPECT_EQ(result.out, "A") << c.what;
+        }
     }
-#else
-    // Present but not a program: Windows refuses to start it.
-    {
-        PathScope path(text_entry.path());
-        EXPECT_FALSE(capture::Run("vnprobe --out 41").started);
-    }
-    CopyFile(ChildPath(), real_entry / name);
-    {
-        PathScope path(dir_entry.path() + ";" + real_entry.path());
-        const capture::Result result = capture::Run("vnprobe --out 41");
-        EXPECT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
-        EXPECT_EQ(result.out, "A");
-    }
-#endif
 }
 
 TEST(HostileChild, ProgramInTheCurrentDirectoryNeverRuns) {
@@ -302,6 +296,10 @@ TEST(ExhaustedSystem, OutOfMemoryMidCaptureReleasesEverythingThenThrows) {
 #endif
 #endif
 
+// Alone of the handle counts, this one is long enough to show a leak that
+// happens once in hundreds of runs (a race between the child's end and our
+// reads), and it alone watches resident memory and unreaped children. The
+// "cannot start" path is counted by NothingGrowsOverManyRuns in the capture tests.
 TEST(Soak, ManyCapturesLeaveHandlesMemoryAndChildrenFlat) {
 #ifdef _WIN32
     const int runs = 1000;

@@ -42,6 +42,9 @@ private:
             std::fflush(stderr);
             std::_Exit(3); // the program's own exit status would say 0
         }
+        // For the test to hold against the installed desktop entry's name.
+        std::fprintf(stderr, "desktop file name: %s\n",
+                     QGuiApplication::desktopFileName().toLocal8Bit().constData());
         button->click(); // returns once the run has filled the box
         const QByteArray text = memo->toPlainText().toLocal8Bit();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);

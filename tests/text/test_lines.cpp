@@ -61,4 +61,15 @@ TEST(LineRule, AppendsToWhatTheListHolds) {
     EXPECT_EQ(lines, (Lines{"kept", "new"}));
 }
 
+// Joining is what the text boxes are filled with: every line followed by the
+// break, blank lines kept, and the rule cuts it back into the same lines.
+TEST(LineRule, JoinedLinesEachEndWithTheBreakAndCutBackAlike) {
+    const Lines lines{"a", "", " b "};
+    EXPECT_EQ(text::JoinLines(lines, "\r\n"), "a\r\n\r\n b \r\n");
+    EXPECT_EQ(text::JoinLines({}, "\r\n"), "");
+    Lines cut;
+    text::SplitLines(text::JoinLines(lines, "\n"), cut);
+    EXPECT_EQ(cut, lines);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // window test program, which supplies window_driver.h.
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/shown_texts.h"
 #include "support/test_support.h"
 #include "window/window_fixture.h"
 
@@ -22,9 +23,8 @@ namespace {
 using namespace std::string_literals;
 using varnolt_test::operator<<;
 
-// "Programm läßt sich nicht starten: " in the program's single-byte text.
-const std::string kCannotStartCaption = ui::FromWindows1252("Programm l\xE4\xDF"
-                                                            "t sich nicht starten: ");
+// In the program's single-byte text.
+const std::string kCannotStartCaption = ui::FromWindows1252(varnolt_test::kCannotStart);
 
 // `lines` written with LF breaks, as the text box holds them.
 std::string Shown(const std::string& lines) {

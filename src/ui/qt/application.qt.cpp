@@ -2,6 +2,7 @@
 // without a desktop told in one sentence, and message boxes.
 #include "ui/forms.h"
 #include "ui/qt/forms.qt.h"
+#include "ui/resources.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -178,9 +179,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
 
     title_ = detail::ProgramTitle(native_->program);
     QCoreApplication::setApplicationName(FromLocal(title_));
-    // Lets Wayland compositors match the window to share/applications/varnolt.desktop.
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnolt"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/varnolt/Varnolt.png")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(UI_QT_ICON)));
     Application = this;
 }
 
@@ -193,6 +192,12 @@ TApplication::~TApplication() {
 
 NativeHandle TApplication::Handle() const {
     return nullptr; // the desktop groups the windows by the desktop file name instead
+}
+
+void TApplication::SetDesktopFileName(const std::string& name) {
+    // Lets Wayland compositors and docks match the windows to the program's
+    // share/applications/<name>.desktop.
+    QGuiApplication::setDesktopFileName(FromLocal(name));
 }
 
 void TApplication::Run() {

@@ -3,12 +3,16 @@
 // pixels with the form's own auto-scroll, the desktop's sans font at the form's
 // pixel height.
 #include "ui/forms.h"
+#include "text/lines.h"
 #include "ui/qt/forms.qt.h"
+#include "ui/resources.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMimeData>
@@ -41,11 +45,6 @@ using qt::DecodeWindows1252;
 using qt::FromLocal;
 using qt::ReplaceLineShapingCharacters;
 using qt::ToLocal;
-
-namespace detail {
-// Generated from the stored descriptions (cmake/form_descriptions.cpp.in).
-const char* CompiledFormDescription(const char* class_name);
-} // namespace detail
 
 namespace {
 
@@ -388,10 +387,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
 
     // The stored lines each end with a break, as they do in the Windows edit:
     // one empty stored line is one "\n" here, where Windows holds one CR LF.
-    TStringList lines;
-    for (const std::string& line : args.lines)
-        lines.Add(line);
-    QString text = DecodeWindows1252(lines.JoinedWithBreaks("\n"));
+    QString text = DecodeWindows1252(::text::JoinLines(args.lines, "\n"));
     ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
     edit->setAccessibleName(DecodeWindows1252(args.accessible_name));
@@ -418,10 +414,11 @@ void TForm::NativeFinishCreate() {
 }
 
 std::string LoadFormDescription(const std::string& class_name) {
-    const char* text = detail::CompiledFormDescription(class_name.c_str());
-    if (text == nullptr)
+    QFile file(QStringLiteral(UI_QT_FORM_DESCRIPTIONS) + QString::fromLatin1(class_name.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no stored form description for " + class_name);
-    return text;
+    const QByteArray text = file.readAll();
+    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 } // namespace ui

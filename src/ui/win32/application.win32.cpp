@@ -4,10 +4,9 @@
 // restored; the message loop, which hands each message to the form's keyboard
 // first; and the system's message box, wide enough for its caption.
 #include "ui/win32/application.win32.h"
+#include "ui/resources.h"
 #include "ui/win32/codepage.win32.h"
 #include "ui/win32/forms.win32.h"
-
-#include "varnolt_res.h"
 
 #include <algorithm>
 #include <string>
@@ -172,9 +171,9 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = ApplicationProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
     window_class.hIconSm = static_cast<HICON>(
-        ::LoadImageA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON), IMAGE_ICON,
+        ::LoadImageA(instance, UI_RESOURCE_NAME(UI_ICON), IMAGE_ICON,
                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.lpszClassName = kWindowClass;
@@ -221,6 +220,10 @@ void TApplication::Native::ShowMainForm(TForm& main) {
 
 NativeHandle TApplication::Handle() const {
     return native_->hwnd;
+}
+
+void TApplication::SetDesktopFileName(const std::string& /*name*/) {
+    // Windows groups a program's windows by its executable.
 }
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
@@ -312,17 +315,14 @@ private:
         metrics.cbSize = sizeof metrics;
         if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
             return 0;
-        HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
-        if (font == nullptr)
+        const base::Font font(::CreateFontIndirectW(&metrics.lfCaptionFont));
+        if (!font.valid())
             return 0;
         SIZE size{};
-        {
-            const win32::ScreenDC screen;
-            const win32::SelectedObject selected(screen.get(), font);
-            ::GetTextExtentPoint32W(screen.get(), caption_.c_str(),
-                                    static_cast<int>(caption_.size()), &size);
-        }
-        ::DeleteObject(font);
+        const base::ScreenDC screen;
+        const base::SelectedObject selected(screen.get(), font.get());
+        ::GetTextExtentPoint32W(screen.get(), caption_.c_str(), static_cast<int>(caption_.size()),
+                                &size);
         return size.cx;
     }
 

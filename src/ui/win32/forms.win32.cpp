@@ -3,10 +3,9 @@
 // procedure for every form, the system's BUTTON and EDIT classes for the
 // controls. The backend's other jobs are named in forms.win32.h.
 #include "ui/win32/forms.win32.h"
-
+#include "text/lines.h"
+#include "ui/resources.h"
 #include "ui/win32/codepage.win32.h"
-
-#include "varnolt_res.h"
 
 #include <algorithm>
 #include <limits>
@@ -30,6 +29,17 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
     }
     return nullptr;
 }
+
+namespace {
+
+// The control that gets the focus back when the form becomes active again:
+// the one that had it when the form was left, else the first in tab order.
+HWND FocusToGiveBack(TForm& form) {
+    HWND focus = form.native().focus;
+    return focus != nullptr ? focus : FirstInTabOrder(form);
+}
+
+} // namespace
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -69,14 +79,14 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                 native.focus = focused;
         } else if (HIWORD(wparam) == 0) { // not while minimised
             // Left to DefWindowProc the focus would go to the form itself.
-            ::SetFocus(native.focus != nullptr ? native.focus : FirstInTabOrder(*form));
+            ::SetFocus(FocusToGiveBack(*form));
             return 0;
         }
         break;
     case WM_SETFOCUS:
         // Restored from the taskbar, the form gets the focus without a new activation.
         if (!::IsIconic(hwnd)) {
-            HWND target = native.focus != nullptr ? native.focus : FirstInTabOrder(*form);
+            HWND target = FocusToGiveBack(*form);
             if (target != nullptr)
                 ::SetFocus(target);
         }
@@ -314,7 +324,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = win32::FormProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
     window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     window_class.hbrBackground =
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(args.color) + 1));
@@ -324,22 +334,22 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
     // The layout is designed at PixelsPerInch with TextHeight; elsewhere the
     // font follows the screen, and the controls follow the font's real height.
-    const win32::ScreenDC screen;
+    const base::ScreenDC screen;
     const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     const TFontArgs& font = args.font;
-    native_->font = ::CreateFontA(
+    native_->font = base::Font(::CreateFontA(
         Scaled(font.height, dpi, args.pixels_per_inch), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
         font.italic, font.underline, font.strike_out, CharsetOf(font.charset), OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
-    if (dpi != args.pixels_per_inch && native_->font != nullptr) {
-        const win32::SelectedObject selected(screen.get(), native_->font);
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
+    if (dpi != args.pixels_per_inch && native_->font.valid()) {
+        const base::SelectedObject selected(screen.get(), native_->font.get());
         SIZE size{};
         if (::GetTextExtentPoint32A(screen.get(), "0", 1, &size) && size.cy != args.text_height) {
             native_->scale_numerator = size.cy;
             native_->scale_denominator = args.text_height;
         }
     }
-    if (native_->font == nullptr)
+    if (!native_->font.valid())
         throw std::runtime_error("cannot create the font of " + args.name);
 
     // Created hidden at a place the system picks; the stored Left and Top are
@@ -381,7 +391,7 @@ HWND CreateControlWindow(TForm::Native& form, TControl& control, const TControlA
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the control " + args.name);
     control.native().hwnd = hwnd;
-    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), FALSE);
+    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font.get()), FALSE);
     return hwnd;
 }
 
@@ -411,10 +421,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));
     ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
-    TStringList lines;
-    for (const std::string& line : args.lines)
-        lines.Add(line);
-    ::SetWindowTextW(hwnd, StoredText(lines.JoinedWithBreaks("\r\n")).c_str());
+    ::SetWindowTextW(hwnd, StoredText(text::JoinLines(args.lines, "\r\n")).c_str());
     if (!args.accessible_name.empty()) {
         // Without WS_VISIBLE: a sighted user sees the window as designed, while
         // Active Accessibility still reads the label's text as the box's name.
@@ -447,7 +454,7 @@ void TForm::NativeFinishCreate() {
 
 std::string LoadFormDescription(const std::string& class_name) {
     HMODULE module = ::GetModuleHandleA(nullptr);
-    HRSRC resource = ::FindResourceA(module, class_name.c_str(), VARNOLT_FORM_TYPE);
+    HRSRC resource = ::FindResourceA(module, class_name.c_str(), UI_FORM_DESCRIPTION);
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(module, resource) : nullptr;
     const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
     if (bytes == nullptr)

@@ -1,5 +1,5 @@
 // What the Win32 backend's files share: the native state behind a form and a
-// control, the few calls one job makes into another, and scoped owners for GDI.
+// control, and the few calls one job makes into another.
 // The backend's jobs, one file each:
 //   forms.win32.cpp        the form and its controls, the form's window procedure
 //   autoscroll.win32.cpp   the form's own scroll bars
@@ -8,6 +8,7 @@
 //                          its message loop, message boxes
 #pragma once
 
+#include "base/owned.windows.h"
 #include "ui/forms.h"
 
 #include <windows.h>
@@ -24,18 +25,13 @@ struct TControl::Native {
 
 struct TForm::Native {
     HWND hwnd = nullptr;
-    HFONT font = nullptr;
+    base::Font font;
     int scale_numerator = 1; // controls scale by measured text height / designed
     int scale_denominator = 1;
     HWND focus = nullptr; // the control to give the focus back on activation
     SIZE extent{0, 0};    // what the controls need; less client area gets scroll bars
     POINT scroll{0, 0};
     bool updating_scroll_bars = false;
-
-    ~Native() {
-        if (font != nullptr)
-            ::DeleteObject(font);
-    }
 };
 
 namespace win32 {
@@ -66,40 +62,6 @@ bool HandleFormKey(const MSG& message);
 // True while the application's message loop runs: only then does closing the
 // main form end it.
 bool MessageLoopRunning();
-
-// The screen's device context, for one scope.
-class ScreenDC {
-public:
-    ScreenDC() : dc_(::GetDC(nullptr)) {}
-    ~ScreenDC() {
-        if (dc_ != nullptr)
-            ::ReleaseDC(nullptr, dc_);
-    }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-// An object selected into a device context for one scope; the one it replaced
-// comes back after.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
-    ~SelectedObject() {
-        if (previous_ != nullptr && previous_ != HGDI_ERROR)
-            ::SelectObject(dc_, previous_);
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
 
 } // namespace win32
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "frmProcess.h"
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/shown_texts.h"
 #include "support/test_support.h"
 #include "window/window_fixture.h"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -47,7 +49,7 @@ namespace {
 using namespace std::string_literals;
 using varnolt_test::operator<<;
 
-const std::string kCannotStartCaption = u8"Programm läßt sich nicht starten: "s;
+const std::string kCannotStartCaption = varnolt_test::kCannotStartUtf8;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -206,7 +208,7 @@ TEST_F(Window, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
 
 TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
     EXPECT_EQ(frmVarnolt->Name(), "frmVarnolt");
-    EXPECT_EQ(frmVarnolt->Caption(), "Zeige offene UDP / TCP Verbindungen");
+    EXPECT_EQ(frmVarnolt->Caption(), varnolt_test::kCaption);
     // Windows' 519 x 373 outer size less a classic frame.
     EXPECT_EQ(window()->size(), QSize(511, 346));
 
@@ -645,10 +647,15 @@ TEST_F(Window, ApplicationIsNamedAfterTheExecutableAndHearsNoArguments) {
 }
 
 // Docks and task lists take the program's name and icon from the desktop
-// entry its windows belong to (varnolt.desktop, as installed); the window's
-// title stays the form's caption.
-TEST_F(Window, BelongsToTheInstalledDesktopEntry) {
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("varnolt"));
+// entry its windows belong to; the window's title stays the form's caption.
+// The program hands down its entry's name (the Debian package's test checks
+// the installed program against its installed entry).
+TEST_F(Window, BelongsToTheDesktopEntryHandedDownAndShowsTheProgramsIcon) {
+    const std::string entry = std::filesystem::path(VARNOLT_DESKTOP_ENTRY).stem().string();
+    application_->SetDesktopFileName(entry);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromStdString(entry));
+    // Found under the name the form layer looks for (ui/resources.h).
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
 }
 
 TEST_F(Window, RunShowsTheMainFormAndEndsWhenItIsClosed) {

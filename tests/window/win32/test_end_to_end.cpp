@@ -2,6 +2,7 @@
 // stand-in netstat, started by another program with a show command, driven
 // with window messages from outside, closed.
 #include "support/cases.h"
+#include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
 
@@ -25,8 +26,9 @@ using varnolt_test::Hex;
 using varnolt_test::TaskbarWindows;
 using varnolt_test::WindowsPath;
 
-constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
-constexpr char kCannotStart[] = "Programm l\xC3\xA4\xC3\x9Ft sich nicht starten: "; // UTF-8
+using varnolt_test::kCaption;
+// The window shows it through the wide API; read back as UTF-8.
+constexpr const char* kCannotStart = varnolt_test::kCannotStartUtf8;
 constexpr DWORD kHangLimitMs = 60000; // only a hung program gets near this
 
 // Polls until `condition` holds; false when it never does within the hang limit.
@@ -126,6 +128,16 @@ public:
             return found != nullptr && ::IsWindowVisible(found);
         });
         return found != nullptr && ::IsWindowVisible(found) ? found : nullptr;
+    }
+
+    // The form, shown, with its button and its text box.
+    void FindForm(HWND& form, HWND& button, HWND& memo) const {
+        form = Window(kCaption);
+        ASSERT_NE(form, nullptr);
+        button = ::FindWindowExA(form, nullptr, "Button", "Show IT");
+        memo = ::FindWindowExA(form, nullptr, "Edit", nullptr);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(memo, nullptr);
     }
 
     DWORD CloseAndWait(HWND window) const {
@@ -234,13 +246,8 @@ TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
                          ("--out " + Hex(output) + " --err " + Hex("not shown\r\n")).c_str());
     // Arguments are ignored.
     Program program(folder_, " --any /thing", false, 0);
-    HWND window = program.Window(kCaption);
-    ASSERT_NE(window, nullptr);
-
-    HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
-    HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(memo, nullptr);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
     EXPECT_EQ(TextOf(memo), "\r\n") << "nothing runs before the press";
 
     // Decoded from the console's code page: 0x99 is the O umlaut in 437 and 850.
@@ -265,11 +272,8 @@ BOOL CALLBACK CollectText(HWND hwnd, LPARAM data) {
 TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     folder_.BreakStandin();
     Program program(folder_, "", false, 0);
-    HWND window = program.Window(kCaption);
-    ASSERT_NE(window, nullptr);
-    HWND button = ::FindWindowExA(window, nullptr, "Button", "Show IT");
-    HWND memo = ::FindWindowExA(window, nullptr, "Edit", nullptr);
-    ASSERT_NE(button, nullptr);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
 
     // Posted: the press does not return before the modal box is closed.
     ::PostMessageA(button, BM_CLICK, 0, 0);

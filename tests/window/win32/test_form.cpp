@@ -5,8 +5,10 @@
 #include "frmProcess.h"
 #include "support/cases.h"
 #include "support/form_probe.h"
+#include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
+#include "ui/resources.h"
 #include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,6 @@
 #include <windows.h>
 
 #include <oleacc.h>
-
-#include "varnolt_res.h"
 
 #include <cstdlib>
 #include <functional>
@@ -34,7 +34,7 @@ using varnolt_test::operator<<;
 using varnolt_test::Hex;
 using varnolt_test::SetEnv;
 
-constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
+using varnolt_test::kCaption;
 constexpr char kDpiChildVariable[] = "VARNOLT_DPI_CHILD";
 
 HWND Hwnd(ui::NativeHandle handle) {
@@ -104,8 +104,7 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetMenu(Window()), nullptr);
     EXPECT_FALSE(::IsZoomed(Window()) || ::IsIconic(Window()));
 
-    HICON application_icon =
-        ::LoadIconA(::GetModuleHandleA(nullptr), VARNOLT_RESOURCE_NAME(VARNOLT_ICON));
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), UI_RESOURCE_NAME(UI_ICON));
     ASSERT_NE(application_icon, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Window(), GCLP_HICON)), application_icon);
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
@@ -265,7 +264,7 @@ TEST_F(Form, ApplicationWindowHasTheOneTaskbarButtonAndOwnsTheForm) {
     RECT rect{};
     ::GetWindowRect(application, &rect);
     EXPECT_TRUE(::IsRectEmpty(&rect)) << "takes no room on screen";
-    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON");
+    HICON application_icon = ::LoadIconA(::GetModuleHandleA(nullptr), UI_RESOURCE_NAME(UI_ICON));
     EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(application, GCLP_HICON)),
               application_icon);
     EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(application, WM_GETICON, ICON_BIG, 0)),

@@ -1,7 +1,7 @@
-// POSIX backend of the capture: pipe2(O_CLOEXEC), posix_spawn into a new session,
-// one poll loop over both pipes, waitpid for the real exit status.
-#include "capture/capture.h"
-#include "capture/backend_common.h"
+// The capture's steps on POSIX: pipe2(O_CLOEXEC), posix_spawn into a new
+// session, one poll loop over both pipes, waitpid for the real exit status.
+#include "capture/process.h"
+#include "base/owned.posix.h"
 #include "capture/command_line.h"
 
 #include <cerrno>
@@ -12,25 +12,22 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 extern char** environ;
 
-namespace capture {
+namespace capture::platform {
 namespace {
 
 // A read takes whatever a pipe holds (64 KiB at most on Linux): four times
 // fewer system calls than small reads, which halves the cost of a large capture.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-struct Descriptor {
-    using Raw = int;
-    static constexpr int None() { return -1; }
-    static bool IsReal(int fd) { return fd >= 0; }
-    static void Release(int fd) { ::close(fd); }
-};
-using Fd = Owned<Descriptor>;
+using base::Fd;
 
 // Keeps descriptors 0 to 2 free for the child's standard streams: a parent that
 // runs with one of them closed would otherwise hand out a pipe end there, and
@@ -58,33 +55,6 @@ bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
-}
-
-// A program named with a slash is taken as given; otherwise only absolute PATH
-// entries are searched.
-std::string ResolveProgram(const std::string& program) {
-    if (program.find('/') != std::string::npos)
-        return program;
-    std::string path_list;
-    if (const char* path = ::getenv("PATH")) {
-        path_list = path;
-    } else {
-        const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
-        if (size > 0) {
-            path_list.resize(size);
-            ::confstr(_CS_PATH, path_list.data(), size);
-            path_list.resize(size - 1);
-        }
-    }
-    for (const std::string& dir : AbsoluteSearchDirectories(path_list, ':', false)) {
-        std::string candidate = dir;
-        if (candidate.back() != '/')
-            candidate += '/';
-        candidate += program;
-        if (IsExecutableFile(candidate))
-            return candidate;
-    }
-    return {};
 }
 
 class SpawnSetup {
@@ -139,7 +109,7 @@ private:
 // something unexpected escaped; then the child is killed so the wait cannot hang.
 class Child {
 public:
-    explicit Child(pid_t pid) : pid_(pid) {}
+    Child() = default;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
@@ -150,6 +120,8 @@ public:
             }
         }
     }
+
+    void Adopt(pid_t pid) { pid_ = pid; }
 
     // Waits for the child's end; false when its status could not be read.
     bool Wait(int& status) {
@@ -166,12 +138,12 @@ public:
     }
 
 private:
-    pid_t pid_;
+    pid_t pid_ = -1;
 };
 
 struct Stream {
     Fd read_end;
-    StreamSink sink;
+    StreamSink& sink;
 };
 
 // Reads what is ready on one pipe. Returns false once the stream has ended (end
@@ -188,36 +160,6 @@ bool DrainReady(Stream& stream, char* buffer) {
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         return false;
-    }
-}
-
-void DrainBoth(Stream (&streams)[2], char* buffer) {
-    for (;;) {
-        pollfd polled[2];
-        Stream* owners[2];
-        nfds_t count = 0;
-        for (Stream& stream : streams) {
-            if (stream.read_end.valid()) {
-                polled[count] = pollfd{stream.read_end.get(), POLLIN, 0};
-                owners[count++] = &stream;
-            }
-        }
-        if (count == 0)
-            return;
-        if (::poll(polled, count, -1) < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            // Cannot wait any more: treat it like a failed read of both streams.
-            for (Stream& stream : streams)
-                stream.read_end.Close();
-            return;
-        }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (polled[i].revents == 0)
-                continue;
-            if (!DrainReady(*owners[i], buffer))
-                owners[i]->read_end.Close();
-        }
     }
 }
 
@@ -243,64 +185,131 @@ void LetUsReapOurChildren() {
 
 } // namespace
 
-Result Run(const std::string& command_line) {
-    Result result;
-    std::vector<std::string> arguments = SplitCommandLine(command_line);
-    if (arguments.empty())
-        return result;
-    const std::string program = ResolveProgram(arguments.front());
-    if (program.empty())
-        return result;
+// A program named with a slash is taken as given, as execvp would; otherwise only absolute PATH
+// entries are searched.
+std::string ResolveProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    std::string path_list;
+    if (const char* path = ::getenv("PATH")) {
+        path_list = path;
+    } else {
+        const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+        if (size > 0) {
+            path_list.resize(size);
+            ::confstr(_CS_PATH, path_list.data(), size);
+            path_list.resize(size - 1);
+        }
+    }
+    for (const std::string& dir : AbsoluteSearchDirectories(path_list, ':', false)) {
+        std::string candidate = dir;
+        if (candidate.back() != '/')
+            candidate += '/';
+        candidate += program;
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+struct HiddenChild::Native {
+    Native(StreamSink& out, StreamSink& err) : streams{{Fd(), out}, {Fd(), err}} {}
+
+    Stream streams[2];
+    Fd out_write;
+    Fd err_write;
+    Fd null_input;
+    std::vector<char> buffer;
+    Child child; // last, so it is reaped before the pipes close
+};
+
+HiddenChild::HiddenChild(StreamSink& out, StreamSink& err)
+    : native_(std::make_unique<Native>(out, err)) {}
+
+HiddenChild::~HiddenChild() = default;
+
+bool HiddenChild::MakePipes() {
+    Native& n = *native_;
+    if (!MakePipe(n.streams[0].read_end, n.out_write) ||
+        !MakePipe(n.streams[1].read_end, n.err_write))
+        return false;
+    n.null_input = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!n.null_input.valid() || !AboveStandardStreams(n.null_input))
+        return false;
+    for (Stream& stream : n.streams) {
+        const int flags = ::fcntl(stream.read_end.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(stream.read_end.get(), F_SETFL, flags | O_NONBLOCK) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool HiddenChild::StartHidden(const std::string& program, const std::string& /*command_line*/,
+                              std::vector<std::string>& arguments) {
+    Native& n = *native_;
+    // Allocated before the child exists, so nothing can throw between its start
+    // and its end.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-
-    Stream streams[2]{{Fd(), StreamSink(result.out)}, {Fd(), StreamSink(result.err)}};
-    Fd out_write;
-    Fd err_write;
-    if (!MakePipe(streams[0].read_end, out_write) || !MakePipe(streams[1].read_end, err_write))
-        return result;
-    Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!null_input.valid() || !AboveStandardStreams(null_input))
-        return result;
-    for (Stream& stream : streams) {
-        const int flags = ::fcntl(stream.read_end.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(stream.read_end.get(), F_SETFL, flags | O_NONBLOCK) != 0)
-            return result;
-    }
-
-    // Allocated before the child exists, so nothing can throw between its start
-    // and its end.
-    std::vector<char> buffer(kReadChunk);
+    n.buffer.resize(kReadChunk);
     SpawnSetup setup;
-    if (!setup.Prepare(null_input.get(), out_write.get(), err_write.get()))
-        return result;
+    if (!setup.Prepare(n.null_input.get(), n.out_write.get(), n.err_write.get()))
+        return false;
     LetUsReapOurChildren();
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
                       environ) != 0)
-        return result;
-    Child child(pid);
-    result.started = true;
+        return false;
+    n.child.Adopt(pid);
 
     // From here on each pipe ends when the child (and anything that inherited
     // its write end) has closed it.
-    out_write.Close();
-    err_write.Close();
-    null_input.Close();
-
-    DrainBoth(streams, buffer.data());
-
-    int status = 0;
-    if (child.Wait(status) && WIFEXITED(status)) {
-        result.exit_code_known = true;
-        result.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
-    }
-    for (const Stream& stream : streams)
-        stream.sink.RethrowIfFailed();
-    return result;
+    n.out_write.Close();
+    n.err_write.Close();
+    n.null_input.Close();
+    return true;
 }
 
-} // namespace capture
+void HiddenChild::DrainBoth() noexcept {
+    Native& n = *native_;
+    for (;;) {
+        pollfd polled[2];
+        Stream* owners[2];
+        nfds_t count = 0;
+        for (Stream& stream : n.streams) {
+            if (stream.read_end.valid()) {
+                polled[count] = pollfd{stream.read_end.get(), POLLIN, 0};
+                owners[count++] = &stream;
+            }
+        }
+        if (count == 0)
+            return;
+        if (::poll(polled, count, -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            // Cannot wait any more: treat it like a failed read of both streams.
+            for (Stream& stream : n.streams)
+                stream.read_end.Close();
+            return;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (polled[i].revents == 0)
+                continue;
+            if (!DrainReady(*owners[i], n.buffer.data()))
+                owners[i]->read_end.Close();
+        }
+    }
+}
+
+bool HiddenChild::Wait(std::uint32_t& exit_code) {
+    int status = 0;
+    if (!native_->child.Wait(status) || !WIFEXITED(status))
+        return false;
+    exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    return true;
+}
+
+} // namespace capture::platform

@@ -1,32 +1,28 @@
-// Win32 backend of the capture: two anonymous pipes, CreateProcessA hidden in a
-// console of its own, standard error drained on a second thread while standard
-// output is drained here, then the real exit code once the child has ended.
-#include "capture/capture.h"
-#include "capture/backend_common.h"
+// The capture's steps on Windows: two anonymous pipes, CreateProcessA hidden in
+// a console of its own, standard error drained on a second thread while
+// standard output is drained here, then the real exit code once the child has
+// ended.
+#include "capture/process.h"
+#include "base/owned.windows.h"
 #include "capture/command_line.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace capture {
+namespace capture::platform {
 namespace {
 
 // Each read asks for at most 255 bytes, the program's historic read size.
+// Anonymous pipes cannot be read overlapped, so standard error has a thread of
+// its own rather than a poll loop with standard output.
 constexpr std::size_t kReadChunk = 255;
 
-struct Kernel {
-    using Raw = HANDLE;
-    static HANDLE None() { return nullptr; }
-    static bool IsReal(HANDLE handle) {
-        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-    }
-    static void Release(HANDLE handle) { ::CloseHandle(handle); }
-};
-using Handle = Owned<Kernel>;
+using base::Handle;
 
 struct Pipe {
     Handle read_end;
@@ -46,61 +42,13 @@ struct Pipe {
 };
 
 void Drain(HANDLE read_end, StreamSink& sink) noexcept {
-    char buffer[kReadChunk + 1];
+    char buffer[kReadChunk];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(read_end, buffer, static_cast<DWORD>(kReadChunk), &got, nullptr))
             return; // end of the stream, or a read error: not told apart
         sink.Append(buffer, got);
     }
-}
-
-// Finds the program of a command line the way CreateProcess would, minus the
-// current directory: our own folder, the system folders, then absolute PATH
-// entries. A program given with a path is taken as it is.
-std::string ResolveProgram(const std::string& command_line) {
-    const std::vector<std::string> arguments = SplitCommandLine(command_line);
-    if (arguments.empty() || arguments.front().empty())
-        return {};
-    const std::string& program = arguments.front();
-    if (program.find_first_of("\\/:") != std::string::npos)
-        return program;
-
-    std::vector<std::string> dirs;
-    char buffer[MAX_PATH + 1];
-    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        std::string own(buffer, length);
-        const std::size_t slash = own.find_last_of("\\/");
-        if (slash != std::string::npos)
-            dirs.push_back(own.substr(0, slash));
-    }
-    length = ::GetSystemDirectoryA(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        dirs.emplace_back(buffer, length);
-    length = ::GetWindowsDirectoryA(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        dirs.emplace_back(buffer, length);
-    const DWORD path_size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-    if (path_size > 0) {
-        std::string path(path_size, '\0');
-        const DWORD got = ::GetEnvironmentVariableA("PATH", path.data(), path_size);
-        path.resize(got < path_size ? got : 0);
-        for (std::string& dir : AbsoluteSearchDirectories(path, ';', true))
-            dirs.push_back(std::move(dir));
-    }
-
-    for (const std::string& dir : dirs) {
-        char found[MAX_PATH + 1];
-        const DWORD size =
-            ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found, nullptr);
-        if (size == 0 || size >= MAX_PATH)
-            continue;
-        const DWORD attributes = ::GetFileAttributesA(found);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::string(found, size);
-    }
-    return {};
 }
 
 // A list naming the only handles the child may inherit: its two write ends.
@@ -157,54 +105,106 @@ bool StartProcess(const std::string& program, std::vector<char>& command_line, D
 
 } // namespace
 
-Result Run(const std::string& command_line) {
-    Result result;
-    const std::string program = ResolveProgram(command_line);
-    if (program.empty())
-        return result;
+// Finds the program the way CreateProcess would, minus the current directory:
+// our own folder, the system folders, then absolute PATH entries. A program
+// given with a path (or a drive) is taken as it is.
+std::string ResolveProgram(const std::string& program) {
+    if (program.find_first_of("\\/:") != std::string::npos)
+        return program;
 
+    std::vector<std::string> dirs;
+    char buffer[MAX_PATH + 1];
+    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        std::string own(buffer, length);
+        const std::size_t slash = own.find_last_of("\\/");
+        if (slash != std::string::npos)
+            dirs.push_back(own.substr(0, slash));
+    }
+    length = ::GetSystemDirectoryA(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        dirs.emplace_back(buffer, length);
+    length = ::GetWindowsDirectoryA(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        dirs.emplace_back(buffer, length);
+    const DWORD path_size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (path_size > 0) {
+        std::string path(path_size, '\0');
+        const DWORD got = ::GetEnvironmentVariableA("PATH", path.data(), path_size);
+        path.resize(got < path_size ? got : 0);
+        for (std::string& dir : AbsoluteSearchDirectories(path, ';', true))
+            dirs.push_back(std::move(dir));
+    }
+
+    for (const std::string& dir : dirs) {
+        char found[MAX_PATH + 1];
+        const DWORD size =
+            ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found, nullptr);
+        if (size == 0 || size >= MAX_PATH)
+            continue;
+        const DWORD attributes = ::GetFileAttributesA(found);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::string(found, size);
+    }
+    return {};
+}
+
+struct HiddenChild::Native {
+    Native(StreamSink& out, StreamSink& err) : out_sink(out), err_sink(err) {}
+    ~Native() {
+        err.write_end.Close(); // lets the reader see the end if no child holds it
+        if (err_reader.joinable())
+            err_reader.join();
+    }
+
+    StreamSink& out_sink;
+    StreamSink& err_sink;
+    Pipe out;
+    Pipe err;
+    std::thread err_reader;
+    Handle process;
+    Handle thread;
+};
+
+HiddenChild::HiddenChild(StreamSink& out, StreamSink& err)
+    : native_(std::make_unique<Native>(out, err)) {}
+
+HiddenChild::~HiddenChild() = default;
+
+bool HiddenChild::MakePipes() {
+    Native& n = *native_;
     SECURITY_ATTRIBUTES security;
     ZeroMemory(&security, sizeof security);
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = nullptr;
     security.bInheritHandle = TRUE;
+    if (!n.out.Create(security) || !n.err.Create(security))
+        return false;
 
-    Pipe out;
-    Pipe err;
-    if (!out.Create(security) || !err.Create(security))
-        return result;
-
-    StreamSink out_sink(result.out);
-    StreamSink err_sink(result.err);
     // The error pipe gets its reader before the child exists, so a child that
     // fills standard error first can never stall us on standard output. Until
     // our write end is closed the reader simply waits.
-    std::thread err_reader;
     try {
-        err_reader = std::thread(Drain, err.read_end.get(), std::ref(err_sink));
+        n.err_reader = std::thread(Drain, n.err.read_end.get(), std::ref(n.err_sink));
     } catch (...) {
-        return result; // no thread to be had: treated like a pipe that cannot be made
+        return false; // no thread to be had: treated like a pipe that cannot be made
     }
-    struct JoinOnExit {
-        std::thread& thread;
-        Pipe& err;
-        ~JoinOnExit() {
-            err.write_end.Close(); // lets the reader see the end if no child holds it
-            if (thread.joinable())
-                thread.join();
-        }
-    } join_on_exit{err_reader, err};
+    return true;
+}
 
+bool HiddenChild::StartHidden(const std::string& program, const std::string& command_line,
+                              std::vector<std::string>& /*arguments*/) {
+    Native& n = *native_;
     STARTUPINFOEXA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = kStartupFlags;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdOutput = out.write_end.get();
-    startup.StartupInfo.hStdError = err.write_end.get();
+    startup.StartupInfo.hStdOutput = n.out.write_end.get();
+    startup.StartupInfo.hStdError = n.err.write_end.get();
     startup.StartupInfo.hStdInput = nullptr;
     DWORD creation_flags = kCreationFlags;
-    InheritOnly inherit_only(out.write_end.get(), err.write_end.get());
+    InheritOnly inherit_only(n.out.write_end.get(), n.err.write_end.get());
     if (inherit_only.get() != nullptr) {
         startup.StartupInfo.cb = sizeof startup;
         startup.lpAttributeList = inherit_only.get();
@@ -216,32 +216,33 @@ Result Run(const std::string& command_line) {
     std::vector<char> writable_command(command_line.begin(), command_line.end());
     writable_command.push_back('\0');
     if (!StartProcess(program, writable_command, creation_flags, startup, process))
-        return result;
-    const Handle process_handle(process.hProcess);
-    const Handle thread_handle(process.hThread);
-    result.started = true;
+        return false;
+    n.process = Handle(process.hProcess);
+    n.thread = Handle(process.hThread);
 
     // From here on each pipe ends as soon as the child, and whatever inherited
     // its write end, has closed it.
-    out.write_end.Close();
-    err.write_end.Close();
-
-    Drain(out.read_end.get(), out_sink);
-    out.read_end.Close();
-    err_reader.join();
-    err.read_end.Close();
-
-    // The end of both streams is not the end of the child: wait for it, or a
-    // child still running would report STILL_ACTIVE (259).
-    DWORD exit_code = 0;
-    if (::WaitForSingleObject(process_handle.get(), INFINITE) == WAIT_OBJECT_0 &&
-        ::GetExitCodeProcess(process_handle.get(), &exit_code)) {
-        result.exit_code_known = true;
-        result.exit_code = exit_code;
-    }
-    out_sink.RethrowIfFailed();
-    err_sink.RethrowIfFailed();
-    return result;
+    n.out.write_end.Close();
+    n.err.write_end.Close();
+    return true;
 }
 
-} // namespace capture
+void HiddenChild::DrainBoth() noexcept {
+    Native& n = *native_;
+    Drain(n.out.read_end.get(), n.out_sink);
+    n.out.read_end.Close();
+    n.err_reader.join();
+    n.err.read_end.Close();
+}
+
+bool HiddenChild::Wait(std::uint32_t& exit_code) {
+    // Without the wait a child still running would report STILL_ACTIVE (259).
+    DWORD code = 0;
+    if (::WaitForSingleObject(native_->process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(native_->process.get(), &code))
+        return false;
+    exit_code = code;
+    return true;
+}
+
+} // namespace capture::platform
