@@ -32,6 +32,9 @@ public:
     void Clear() { lines_.clear(); }
     void Add(std::string line) { lines_.push_back(std::move(line)); }
     std::size_t Count() const { return lines_.size(); }
+    // The Windows text box decodes the lines one by one as it builds its text.
+    std::vector<std::string>::const_iterator begin() const { return lines_.begin(); }
+    std::vector<std::string>::const_iterator end() const { return lines_.end(); }
 
     // Replaces the contents with the lines of `bytes`, cut by the line rule of
     // text/lines.h (CR, LF or CR LF break a line; a NUL ends the text).
