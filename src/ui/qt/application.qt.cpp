@@ -66,7 +66,7 @@ std::string NoDesktopSentence(const std::string& program, bool deaf) {
 // instead, and ends with status 1. _Exit: a half-started QApplication must not
 // be torn down.
 [[noreturn]] void NoDesktop(const std::string& program) {
-    std::fputs(NoDesktopSentence(program, false).c_str(), stderr);
+    std::fprintf(stderr, "%s", NoDesktopSentence(program, false).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
