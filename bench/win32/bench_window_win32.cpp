@@ -142,6 +142,17 @@ BOOL CALLBACK MatchShown(HWND hwnd, LPARAM data) {
     return FALSE;
 }
 
+// Asks a measured program's window (if it showed one) to close, ends the
+// program if it does not, and lets go of its handles.
+void CloseAndReap(HWND window, PROCESS_INFORMATION& process) {
+    if (window != nullptr)
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+}
+
 // Seconds from CreateProcess until the program shows a window; -1 if it never does.
 double StartToShown(const std::string& program) {
     std::string command = "\"" + program + "\"";
@@ -162,12 +173,7 @@ double StartToShown(const std::string& program) {
         }
         ::Sleep(1);
     }
-    if (search.found != nullptr)
-        ::PostMessageA(search.found, WM_CLOSE, 0, 0);
-    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
-        ::TerminateProcess(process.hProcess, 1);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
+    CloseAndReap(search.found, process);
     return shown;
 }
 
@@ -231,12 +237,8 @@ std::size_t PeakWorkingSet(std::string command_line, const wchar_t* caption,
         counters.cb = sizeof counters;
         if (::GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
             peak = counters.PeakWorkingSetSize;
-        ::PostMessageA(search.found, WM_CLOSE, 0, 0);
     }
-    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
-        ::TerminateProcess(process.hProcess, 1);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
+    CloseAndReap(search.found, process);
     return peak;
 }
 
