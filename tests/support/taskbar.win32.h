@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnolt_test {
@@ -50,15 +52,19 @@ inline std::vector<HWND> TaskbarWindows(DWORD process_id) {
     return buttons;
 }
 
-// Read through the wide API, as UTF-8: right in every system code page.
+// Text read through the wide API, as UTF-8: right in every system code page.
+inline std::string Utf8(std::wstring_view text) {
+    std::string utf8(text.size() * 3, '\0');
+    utf8.resize(static_cast<std::size_t>(
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
 inline std::string CaptionOf(HWND hwnd) {
     wchar_t text[256] = {};
     const int length = ::GetWindowTextW(hwnd, text, 256);
-    std::string caption(static_cast<std::size_t>(length) * 3, '\0');
-    caption.resize(static_cast<std::size_t>(::WideCharToMultiByte(
-        CP_UTF8, 0, text, length, caption.data(), static_cast<int>(caption.size()), nullptr,
-        nullptr)));
-    return caption;
+    return Utf8(std::wstring_view(text, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 } // namespace varnolt_test

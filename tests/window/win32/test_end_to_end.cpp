@@ -165,12 +165,7 @@ std::wstring WideTextOf(HWND hwnd) {
 
 // The same as UTF-8.
 std::string TextOf(HWND hwnd) {
-    const std::wstring text = WideTextOf(hwnd);
-    std::string utf8(text.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                              static_cast<int>(utf8.size()), nullptr, nullptr)));
-    return utf8;
+    return varnolt_test::Utf8(WideTextOf(hwnd));
 }
 
 // The error box shows its whole caption: as wide as the caption in the caption
