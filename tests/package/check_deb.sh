@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One check of the Debian package in dist/, on the package as built and on its
 # files as dpkg-deb extracts them:
-#   check_deb.sh lintian|desktop|appstream DEB WORKDIR
+#   check_deb.sh lintian|desktop|appstream|installed_size DEB WORKDIR
 #   check_deb.sh runs DEB WORKDIR STANDIN_DIR PLUGIN_DIR
 set -uo pipefail
 check="$1" deb="$2" work="$3"
@@ -29,6 +29,17 @@ desktop)
     ;;
 appstream)
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+    ;;
+installed_size)
+    # The figure dpkg-gencontrol gives the same files, whatever file system
+    # they were built on: regular files and links by their own size in KiB
+    # rounded up, each folder one KiB.
+    expected="$(find "$root" -printf '%y %s\n' |
+        awk '$1 == "f" || $1 == "l" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib }')"
+    said="$(dpkg-deb -f "$deb" Installed-Size)" || fail "dpkg-deb -f"
+    [ "$said" = "$expected" ] ||
+        fail "Installed-Size is $said KiB; the files it holds take $expected KiB"
+    echo "Installed-Size $said KiB: the files it holds"
     ;;
 runs)
     standin="$4" plugins="$5"
