@@ -53,7 +53,7 @@ if [ -z "$place" ]; then
     echo "not mounting a tmpfs of its own (needs root): the second build goes to $place"
 fi
 second="$place/second-build-of-the-same-sources-in-a-longer-path"
-first_fs="$(stat -f -c %T "$root")" second_fs="$(stat -f -c %T "$place")"
+first_fs="$(df --output=fstype "$root" | tail -n 1)" second_fs="$(df --output=fstype "$place" | tail -n 1)"
 echo "== first build in $root ($first_fs), second in $second ($second_fs)"
 [ "$first_fs" != "$second_fs" ] ||
     echo "note: both builds are on $first_fs, so a file system's part in a download cannot show"
