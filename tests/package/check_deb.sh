@@ -31,15 +31,20 @@ appstream)
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
     ;;
 installed_size)
-    # The figure dpkg-gencontrol gives the same files, whatever file system
-    # they were built on: regular files and links by their own size in KiB
-    # rounded up, each folder one KiB.
-    expected="$(find "$root" -printf '%y %s\n' |
-        awk '$1 == "f" || $1 == "l" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib }')"
+    # What dpkg-gencontrol, the tool a Debian build counts with, says of the
+    # same files: it walks the tree and never asks the file system for a
+    # folder's size.
+    mkdir -p "$work/debian"
+    printf 'Source: varnolt\nMaintainer: A <a@example.org>\n\nPackage: varnolt\nArchitecture: any\nDescription: d\n d\n' \
+        >"$work/debian/control"
+    printf 'varnolt (1.0.0) unstable; urgency=medium\n\n  * d\n\n -- A <a@example.org>  Thu, 01 Jan 2026 12:00:00 +0000\n' \
+        >"$work/debian/changelog"
+    expected="$(cd "$work" && dpkg-gencontrol -O -Proot | sed -n 's/^Installed-Size: //p')"
+    [ -n "$expected" ] || fail "dpkg-gencontrol gave no Installed-Size"
     said="$(dpkg-deb -f "$deb" Installed-Size)" || fail "dpkg-deb -f"
     [ "$said" = "$expected" ] ||
-        fail "Installed-Size is $said KiB; the files it holds take $expected KiB"
-    echo "Installed-Size $said KiB: the files it holds"
+        fail "Installed-Size is $said KiB; dpkg-gencontrol counts $expected KiB for the files it holds"
+    echo "Installed-Size $said KiB, as dpkg-gencontrol counts the files it holds"
     ;;
 runs)
     standin="$4" plugins="$5"
