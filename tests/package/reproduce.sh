@@ -50,7 +50,8 @@ if [ -z "$place" ]; then
     [ -d /dev/shm ] && scratch="$(mktemp -d /dev/shm/varnolt-reproduce.XXXXXXXX)" ||
         fail "no tmpfs for the second build: not root, and no /dev/shm"
     place="$scratch"
-    echo "not mounting a tmpfs of its own (needs root): the second build goes to $place"
+    [ "$(id -u)" -eq 0 ] || echo "no tmpfs of its own: mounting one needs root"
+    echo "the second build goes to $place instead"
 fi
 second="$place/second-build-of-the-same-sources-in-a-longer-path"
 first_fs="$(df --output=fstype "$root" | tail -n 1)" second_fs="$(df --output=fstype "$place" | tail -n 1)"
