@@ -122,4 +122,11 @@ converted or kept, and the program needs no settings.")
 # The package needs a maintainer with an address; checked when CPack runs, so
 # that a build for cmake --install needs none.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_debian_check.cmake)
+# CPack's Installed-Size adds in what the build's file system reports for each
+# staged folder, so the same sources gave another package on another file
+# system; once made, the package gets the figure of the files it holds.
+find_package(Python3 COMPONENTS Interpreter)
+set(CPACK_VARNOLT_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_VARNOLT_INSTALLED_SIZE ${linux_packaging}/installed_size.py)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_debian_size.cmake)
 include(CPack)

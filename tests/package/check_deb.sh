@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One check of the Debian package in dist/, on the package as built and on its
 # files as dpkg-deb extracts them:
-#   check_deb.sh lintian|desktop|appstream DEB WORKDIR
+#   check_deb.sh lintian|desktop|appstream|installed_size DEB WORKDIR
 #   check_deb.sh runs DEB WORKDIR STANDIN_DIR PLUGIN_DIR
 set -uo pipefail
 check="$1" deb="$2" work="$3"
@@ -29,6 +29,22 @@ desktop)
     ;;
 appstream)
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+    ;;
+installed_size)
+    # What dpkg-gencontrol, the tool a Debian build counts with, says of the
+    # same files: it walks the tree and never asks the file system for a
+    # folder's size.
+    mkdir -p "$work/debian"
+    printf 'Source: varnolt\nMaintainer: A <a@example.org>\n\nPackage: varnolt\nArchitecture: any\nDescription: d\n d\n' \
+        >"$work/debian/control"
+    printf 'varnolt (1.0.0) unstable; urgency=medium\n\n  * d\n\n -- A <a@example.org>  Thu, 01 Jan 2026 12:00:00 +0000\n' \
+        >"$work/debian/changelog"
+    expected="$(cd "$work" && dpkg-gencontrol -O -Proot | sed -n 's/^Installed-Size: //p')"
+    [ -n "$expected" ] || fail "dpkg-gencontrol gave no Installed-Size"
+    said="$(dpkg-deb -f "$deb" Installed-Size)" || fail "dpkg-deb -f"
+    [ "$said" = "$expected" ] ||
+        fail "Installed-Size is $said KiB; dpkg-gencontrol counts $expected KiB for the files it holds"
+    echo "Installed-Size $said KiB, as dpkg-gencontrol counts the files it holds"
     ;;
 runs)
     standin="$4" plugins="$5"
