@@ -260,6 +260,56 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     varnolt_test::CaseName());
 
+// A form of the tests' own (forms/tab_stops.form) whose first control in tab
+// order is no tab stop.
+class TfrmTabStops : public ui::TForm {
+public:
+    ui::TButton* cmdPassedBy = nullptr;
+    ui::TButton* cmdFirst = nullptr;
+    ui::TMemo* memLast = nullptr;
+
+    static const char* ClassName() { return "TfrmTabStops"; }
+    static void Publish(ui::TPublisher<TfrmTabStops>& publish) {
+        publish.Field("cmdPassedBy", &TfrmTabStops::cmdPassedBy);
+        publish.Field("cmdFirst", &TfrmTabStops::cmdFirst);
+        publish.Field("memLast", &TfrmTabStops::memLast);
+    }
+};
+
+struct TabStopCase {
+    const char* name;
+    std::vector<Key> keys;
+    const char* focused; // the control's name
+};
+
+class TabStopOff : public Behaviour, public ::testing::WithParamInterface<TabStopCase> {};
+
+// Tab and Shift+Tab pass a control with TabStop = False by, and so does the
+// first focus; a click still reaches it.
+TEST_P(TabStopOff, IsPassedByTheKeyboard) {
+    TfrmTabStops* form = nullptr;
+    application_->CreateForm(form);
+    ASSERT_FALSE(form->cmdPassedBy->TabStop());
+    window_test::ShowAndActivate(*form);
+    for (const Key key : GetParam().keys)
+        window_test::PressKey(key);
+    const ui::TControl* focused = window_test::FocusedControl(*form);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Name(), GetParam().focused);
+
+    window_test::Focus(*form->cmdPassedBy);
+    EXPECT_EQ(window_test::FocusedControl(*form), form->cmdPassedBy) << "as a click gives it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabStopOff,
+    ::testing::Values(TabStopCase{"FirstFocus", {}, "cmdFirst"},
+                      TabStopCase{"Tab", {Key::Tab}, "memLast"},
+                      TabStopCase{"TabTab", {Key::Tab, Key::Tab}, "cmdFirst"},
+                      TabStopCase{"ShiftTab", {Key::ShiftTab}, "memLast"},
+                      TabStopCase{"ShiftTabShiftTab", {Key::ShiftTab, Key::ShiftTab}, "cmdFirst"}),
+    varnolt_test::CaseName());
+
 struct KeyCase {
     const char* name;
     Key key;

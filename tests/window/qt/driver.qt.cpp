@@ -43,7 +43,7 @@ void RestoreEnvironment() {
     UsePath(saved_path);
 }
 
-void ShowAndActivate(TfrmVarnolt& form) {
+void ShowAndActivate(ui::TForm& form) {
     form.Show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.Handle())));
 }
@@ -62,12 +62,12 @@ std::shared_ptr<void> NetstatThatCannotStart() {
 
 namespace {
 
-QWidget* Window(TfrmVarnolt& form) {
+QWidget* Window(ui::TForm& form) {
     return static_cast<QWidget*>(form.Handle());
 }
 
 // The window's own scroll bars, for its auto-scroll (the box has its own).
-QScrollBar* WindowBar(TfrmVarnolt& form, Qt::Orientation orientation) {
+QScrollBar* WindowBar(ui::TForm& form, Qt::Orientation orientation) {
     for (QScrollBar* bar : Window(form)->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
         if (bar->orientation() == orientation)
             return bar;
@@ -110,7 +110,7 @@ void Type(const std::string& text) {
     QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(text));
 }
 
-ui::TControl* FocusedControl(TfrmVarnolt& form) {
+ui::TControl* FocusedControl(ui::TForm& form) {
     for (const auto& control : form.Controls()) {
         if (control->Handle() == QApplication::focusWidget())
             return control.get();
@@ -130,7 +130,7 @@ ui::NativeHandle ParentOf(const ui::TControl& control) {
     return static_cast<QWidget*>(control.Handle())->parentWidget();
 }
 
-void AwayAndBack(TfrmVarnolt& form) {
+void AwayAndBack(ui::TForm& form) {
     QWidget other;
     other.show();
     for (QWidget* active : {&other, Window(form)}) {
@@ -139,12 +139,12 @@ void AwayAndBack(TfrmVarnolt& form) {
     }
 }
 
-void SetClientSize(TfrmVarnolt& form, int width, int height) {
+void SetClientSize(ui::TForm& form, int width, int height) {
     Window(form)->resize(width, height);
     QCoreApplication::processEvents();
 }
 
-Scrolled ScrollState(TfrmVarnolt& form) {
+Scrolled ScrollState(ui::TForm& form) {
     const QScrollBar* horizontal = WindowBar(form, Qt::Horizontal);
     const QScrollBar* vertical = WindowBar(form, Qt::Vertical);
     Scrolled state;
@@ -158,17 +158,17 @@ Scrolled ScrollState(TfrmVarnolt& form) {
     return state;
 }
 
-void ScrollToEnd(TfrmVarnolt& form) {
+void ScrollToEnd(ui::TForm& form) {
     for (QScrollBar* bar : {WindowBar(form, Qt::Horizontal), WindowBar(form, Qt::Vertical)})
         bar->setValue(bar->maximum());
 }
 
-void ScrollToStart(TfrmVarnolt& form) {
+void ScrollToStart(ui::TForm& form) {
     for (QScrollBar* bar : {WindowBar(form, Qt::Horizontal), WindowBar(form, Qt::Vertical)})
         bar->setValue(bar->minimum());
 }
 
-void TurnWheel(TfrmVarnolt& form, int delta) {
+void TurnWheel(ui::TForm& form, int delta) {
     QWidget* window = Window(form);
     QWheelEvent wheel(QPointF(1, 1), window->mapToGlobal(QPointF(1, 1)), QPoint(),
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -49,7 +49,7 @@ void PrepareEnvironment() {}
 
 void RestoreEnvironment() {}
 
-void ShowAndActivate(TfrmVarnolt& form) {
+void ShowAndActivate(ui::TForm& form) {
     form.Show();
     ui::Application->ProcessMessages();
 }
@@ -134,7 +134,7 @@ void Type(const std::string& text) {
     }
 }
 
-ui::TControl* FocusedControl(TfrmVarnolt& form) {
+ui::TControl* FocusedControl(ui::TForm& form) {
     for (const auto& control : form.Controls()) {
         if (control->Handle() == ::GetFocus())
             return control.get();
@@ -164,7 +164,7 @@ ui::NativeHandle ParentOf(const ui::TControl& control) {
     return ::GetParent(Hwnd(control.Handle()));
 }
 
-void AwayAndBack(TfrmVarnolt& form) {
+void AwayAndBack(ui::TForm& form) {
     HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
                                    nullptr, nullptr, nullptr, nullptr);
     ::SetActiveWindow(other);
@@ -174,7 +174,7 @@ void AwayAndBack(TfrmVarnolt& form) {
     ::DestroyWindow(other);
 }
 
-void SetClientSize(TfrmVarnolt& form, int width, int height) {
+void SetClientSize(ui::TForm& form, int width, int height) {
     HWND window = Hwnd(form.Handle());
     RECT rect{0, 0, width, height};
     ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(window, GWL_STYLE)), FALSE,
@@ -184,7 +184,7 @@ void SetClientSize(TfrmVarnolt& form, int width, int height) {
     ui::Application->ProcessMessages();
 }
 
-Scrolled ScrollState(TfrmVarnolt& form) {
+Scrolled ScrollState(ui::TForm& form) {
     HWND window = Hwnd(form.Handle());
     const LONG style = ::GetWindowLongA(window, GWL_STYLE);
     Scrolled state;
@@ -204,17 +204,17 @@ Scrolled ScrollState(TfrmVarnolt& form) {
     return state;
 }
 
-void ScrollToEnd(TfrmVarnolt& form) {
+void ScrollToEnd(ui::TForm& form) {
     ::SendMessageA(Hwnd(form.Handle()), WM_HSCROLL, SB_BOTTOM, 0);
     ::SendMessageA(Hwnd(form.Handle()), WM_VSCROLL, SB_BOTTOM, 0);
 }
 
-void ScrollToStart(TfrmVarnolt& form) {
+void ScrollToStart(ui::TForm& form) {
     ::SendMessageA(Hwnd(form.Handle()), WM_HSCROLL, SB_TOP, 0);
     ::SendMessageA(Hwnd(form.Handle()), WM_VSCROLL, SB_TOP, 0);
 }
 
-void TurnWheel(TfrmVarnolt& form, int delta) {
+void TurnWheel(ui::TForm& form, int delta) {
     HWND window = Hwnd(form.Handle());
     POINT over{1, 1};
     ::ClientToScreen(window, &over);
