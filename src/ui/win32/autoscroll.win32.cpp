@@ -5,8 +5,6 @@
 #include "ui/autoscroll.h"
 #include "ui/win32/forms.win32.h"
 
-#include <algorithm>
-
 namespace ui::win32 {
 namespace {
 
