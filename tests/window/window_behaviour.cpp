@@ -348,8 +348,10 @@ TEST_F(Behaviour, TypingCannotChangeTheBox) {
     PressWhileNetstatWrites("keep\r\n");
     window_test::PutOnClipboard("pasted");
     window_test::Focus(*frmVarnolt->TAusgabe);
+    window_test::PressKey(Key::CtrlA); // all selected, typing would replace it all
     window_test::Type("typed");
-    for (const Key key : {Key::Backspace, Key::Delete, Key::Return, Key::CtrlX, Key::CtrlV})
+    for (const Key key :
+         {Key::Backspace, Key::Delete, Key::Return, Key::CtrlA, Key::CtrlX, Key::CtrlV})
         window_test::PressKey(key);
     EXPECT_EQ(BoxText(), Shown("keep\n"));
 }
@@ -380,10 +382,12 @@ TEST_P(ClientSize, BarsOnlyBelowWhatTheControlsNeedAndTheirRangeIsTheControlsExt
     EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), kButtonBounds);
     EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), kBoxBounds);
 
-    // Scrolled to the end, the controls' far edges meet the bars.
+    // Scrolled to the end, the controls' far edges meet the bars; moved, not resized.
     window_test::ScrollToEnd(*frmVarnolt);
     const ui::TBounds box = frmVarnolt->TAusgabe->Bounds();
     const ui::TBounds button = frmVarnolt->cmdShowIT->Bounds();
+    EXPECT_EQ(box.width, kBoxBounds.width);
+    EXPECT_EQ(button.height, kButtonBounds.height);
     if (c.horizontal_bar) {
         EXPECT_EQ(box.left + box.width, state.view_width) << "489 wide in all";
     }
