@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 target_sources(varnolt_ui PRIVATE
     src/ui/qt/forms.qt.cpp
+    src/ui/qt/autoscroll.qt.cpp
     src/ui/qt/text.qt.cpp
     src/ui/qt/application.qt.cpp
     src/ui/qt/standard_streams.qt.cpp)

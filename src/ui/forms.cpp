@@ -126,21 +126,22 @@ void TForm::CreateFromDescription(const PublishedTable& published) {
     NativeCreateWindow(ReadForm(description));
     for (const FormObject& child : description.children) {
         std::unique_ptr<TControl> control;
-        int tab_order = 0;
+        TControlArgs common;
         if (child.class_name == "TButton") {
             const TButtonArgs args = ReadButton(child);
-            tab_order = args.tab_order;
+            common = args;
             control = NativeCreateButton(args);
         } else if (child.class_name == "TMemo") {
             const TMemoArgs args = ReadMemo(child);
-            tab_order = args.tab_order;
+            common = args;
             control = NativeCreateMemo(args);
         } else {
             throw std::runtime_error("form description: " + child.name +
                                      " has a class this form layer lacks: " + child.class_name);
         }
         control->SetName(child.name);
-        control->SetTabOrder(tab_order);
+        control->SetTabOrder(common.tab_order);
+        control->SetTabStop(common.tab_stop);
         for (const PublishedTable::Field& field : published.fields) {
             if (field.name == child.name && !field.assign(control.get()))
                 throw std::runtime_error("form description: " + child.name + " is a " +
@@ -170,6 +171,14 @@ std::vector<TControl*> TForm::ControlsInTabOrder() const {
     std::stable_sort(controls.begin(), controls.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
     return controls;
+}
+
+std::vector<TControl*> TForm::TabStops() const {
+    std::vector<TControl*> stops = ControlsInTabOrder();
+    stops.erase(std::remove_if(stops.begin(), stops.end(),
+                               [](TControl* control) { return !control->TabStop(); }),
+                stops.end());
+    return stops;
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {

@@ -113,6 +113,9 @@ struct TMemoArgs : TControlArgs {
     bool VerticalBar() const {
         return scroll_bars == TScrollStyle::Vertical || scroll_bars == TScrollStyle::Both;
     }
+    // A Windows edit with a horizontal bar keeps long lines whole, whatever
+    // WordWrap says; every backend's box follows it.
+    bool Wraps() const { return word_wrap && !HorizontalBar(); }
 };
 
 // The native window or widget behind a form or control: an HWND on Windows, a
@@ -139,6 +142,9 @@ public:
     TBounds Bounds() const;
     int TabOrder() const { return tab_order_; }
     void SetTabOrder(int order) { tab_order_ = order; }
+    // Off: Tab passes the control by; a click still gives it the focus.
+    bool TabStop() const { return tab_stop_; }
+    void SetTabStop(bool stop) { tab_stop_ = stop; }
 
     // Backend-owned native state; defined by each backend.
     struct Native;
@@ -148,6 +154,7 @@ public:
 private:
     std::unique_ptr<Native> native_;
     int tab_order_ = 0;
+    bool tab_stop_ = true;
 };
 
 class TButton : public TControl {
@@ -233,6 +240,9 @@ public:
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
     // The same controls in tab order (stable: equal tab orders keep their order).
     std::vector<TControl*> ControlsInTabOrder() const;
+    // The controls Tab and Shift+Tab go through, in that order; the first of
+    // them has the focus when the form first shows.
+    std::vector<TControl*> TabStops() const;
 
     struct Native;
     Native& native() { return *native_; }

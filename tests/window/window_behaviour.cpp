@@ -1,8 +1,10 @@
 // The window's behaviour, the same on every backend: a press shows what netstat
 // printed, line by line; a second press replaces the first; a failed command
 // leaves the box empty; a command that cannot start gets its box; an exception
-// out of the handler gets the application's box. Compiled into each backend's
-// window test program, which supplies window_driver.h.
+// out of the handler gets the application's box. The controls stand where the
+// description puts them, the keyboard reaches both, and a window smaller than
+// its controls scrolls them, by its bars, the wheel and the focus. Compiled
+// into each backend's window test program, which supplies window_driver.h.
 #include "support/cases.h"
 #include "support/form_probe.h"
 #include "support/shown_texts.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
@@ -152,6 +155,307 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Kaputt."},
                       EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
                       EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
+    varnolt_test::CaseName());
+
+// --- Built from the description ----------------------------------------------
+
+struct ControlCase {
+    const char* name;
+    ui::TBounds bounds;
+    int tab_order;
+};
+
+TEST_F(Behaviour, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
+    const ControlCase expected[] = {
+        {"cmdShowIT", {16, 304, 89, 25}, 0},
+        {"TAusgabe", {16, 8, 473, 289}, 1},
+    };
+    const auto& controls = frmVarnolt->Controls();
+    ASSERT_EQ(controls.size(), std::size(expected));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(controls[i]->Name(), expected[i].name);
+        EXPECT_EQ(controls[i]->Bounds(), expected[i].bounds);
+        EXPECT_EQ(controls[i]->TabOrder(), expected[i].tab_order);
+        EXPECT_TRUE(controls[i]->TabStop());
+        // Right in the window, with no container a screen reader would walk through.
+        EXPECT_EQ(window_test::ParentOf(*controls[i]), frmVarnolt->Handle());
+    }
+    EXPECT_EQ(controls[0].get(), frmVarnolt->cmdShowIT);
+    EXPECT_EQ(controls[1].get(), frmVarnolt->TAusgabe);
+}
+
+// --- The keyboard ------------------------------------------------------------------
+
+using window_test::Key;
+
+// The part of a control a person sees in the client area the bars leave: all
+// of it, or where it is longer than the view, its leading edge.
+::testing::AssertionResult InView(const ui::TBounds& control, const window_test::Scrolled& view) {
+    const auto shows = [](int start, int length, int page) {
+        return length <= page ? start >= 0 && start + length <= page : start >= 0 && start < page;
+    };
+    if (shows(control.left, control.width, view.view_width) &&
+        shows(control.top, control.height, view.view_height))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "at " << control.left << "," << control.top << " sized " << control.width << "x"
+           << control.height << ", outside the view of " << view.view_width << "x"
+           << view.view_height << " scrolled to " << view.x << "," << view.y;
+}
+
+enum class Step { Tab, ShiftTab, AwayAndBack };
+
+struct FocusCase {
+    const char* name;
+    int client_width; // 0: as designed
+    int client_height;
+    std::vector<Step> steps;
+    bool on_button; // else on the text box
+};
+
+class Focus : public Behaviour, public ::testing::WithParamInterface<FocusCase> {};
+
+// Each control gets the focus from the keyboard in tab order, and a small
+// window scrolls it into view, as a form with auto-scroll does.
+TEST_P(Focus, FollowsTheTabOrderAndComesIntoView) {
+    const FocusCase& c = GetParam();
+    if (c.client_width != 0)
+        window_test::SetClientSize(*frmVarnolt, c.client_width, c.client_height);
+    for (const Step step : c.steps) {
+        if (step == Step::AwayAndBack) {
+            window_test::AwayAndBack(*frmVarnolt);
+        } else {
+            window_test::PressKey(step == Step::Tab ? Key::Tab : Key::ShiftTab);
+        }
+    }
+    ui::TControl* expected = c.on_button ? static_cast<ui::TControl*>(frmVarnolt->cmdShowIT)
+                                         : frmVarnolt->TAusgabe;
+    ASSERT_EQ(window_test::FocusedControl(*frmVarnolt), expected);
+    EXPECT_TRUE(InView(expected->Bounds(), window_test::ScrollState(*frmVarnolt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Focus,
+    ::testing::Values(FocusCase{"StartsOnTheButton", 0, 0, {}, true},
+                      FocusCase{"TabToTheBox", 0, 0, {Step::Tab}, false},
+                      FocusCase{"TabTabBackToTheButton", 0, 0, {Step::Tab, Step::Tab}, true},
+                      FocusCase{"ShiftTabToTheBox", 0, 0, {Step::ShiftTab}, false},
+                      FocusCase{"TabShiftTabBack", 0, 0, {Step::Tab, Step::ShiftTab}, true},
+                      FocusCase{"AwayAndBackKeepsItsFocus", 0, 0, {Step::Tab, Step::AwayAndBack}, false},
+                      // 300 x 200: the button lies below the view until it has the focus.
+                      FocusCase{"SmallTabToTheBox", 300, 200, {Step::Tab}, false},
+                      FocusCase{"SmallTabTabToTheButton", 300, 200, {Step::Tab, Step::Tab}, true},
+                      FocusCase{"SmallShiftTabShiftTabToTheButton",
+                                300,
+                                200,
+                                {Step::ShiftTab, Step::ShiftTab},
+                                true},
+                      FocusCase{"SmallTabTabShiftTabToTheBox",
+                                300,
+                                200,
+                                {Step::Tab, Step::Tab, Step::ShiftTab},
+                                false},
+                      FocusCase{"SmallActivatedWithTheFocusOnTheButton", 300, 200, {Step::AwayAndBack},
+                                true}),
+    varnolt_test::CaseName());
+
+// A form of the tests' own (forms/tab_stops.form) whose first control in tab
+// order is no tab stop.
+class TfrmTabStops : public ui::TForm {
+public:
+    ui::TButton* cmdPassedBy = nullptr;
+    ui::TButton* cmdFirst = nullptr;
+    ui::TMemo* memLast = nullptr;
+
+    static const char* ClassName() { return "TfrmTabStops"; }
+    static void Publish(ui::TPublisher<TfrmTabStops>& publish) {
+        publish.Field("cmdPassedBy", &TfrmTabStops::cmdPassedBy);
+        publish.Field("cmdFirst", &TfrmTabStops::cmdFirst);
+        publish.Field("memLast", &TfrmTabStops::memLast);
+    }
+};
+
+struct TabStopCase {
+    const char* name;
+    std::vector<Key> keys;
+    const char* focused; // the control's name
+};
+
+class TabStopOff : public Behaviour, public ::testing::WithParamInterface<TabStopCase> {};
+
+// Tab and Shift+Tab pass a control with TabStop = False by, and so does the
+// first focus; a click still reaches it.
+TEST_P(TabStopOff, IsPassedByTheKeyboard) {
+    TfrmTabStops* form = nullptr;
+    application_->CreateForm(form);
+    ASSERT_FALSE(form->cmdPassedBy->TabStop());
+    window_test::ShowAndActivate(*form);
+    for (const Key key : GetParam().keys)
+        window_test::PressKey(key);
+    const ui::TControl* focused = window_test::FocusedControl(*form);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Name(), GetParam().focused);
+
+    window_test::Focus(*form->cmdPassedBy);
+    EXPECT_EQ(window_test::FocusedControl(*form), form->cmdPassedBy) << "as a click gives it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabStopOff,
+    ::testing::Values(TabStopCase{"FirstFocus", {}, "cmdFirst"},
+                      TabStopCase{"Tab", {Key::Tab}, "memLast"},
+                      TabStopCase{"TabTab", {Key::Tab, Key::Tab}, "cmdFirst"},
+                      TabStopCase{"ShiftTab", {Key::ShiftTab}, "memLast"},
+                      TabStopCase{"ShiftTabShiftTab", {Key::ShiftTab, Key::ShiftTab}, "cmdFirst"}),
+    varnolt_test::CaseName());
+
+struct KeyCase {
+    const char* name;
+    Key key;
+    bool on_button; // else on the text box
+    int clicks;
+};
+
+class PressKey : public Behaviour, public ::testing::WithParamInterface<KeyCase> {};
+
+// Not the window's default button: Enter in the text box leaves it alone, and
+// Escape closes nothing.
+TEST_P(PressKey, PressesTheButtonOnlyWhileItHasTheFocus) {
+    const KeyCase& c = GetParam();
+    int clicks = 0;
+    frmVarnolt->cmdShowIT->OnClick = [&clicks](ui::TObject*) { ++clicks; };
+    ui::TControl& target = c.on_button ? static_cast<ui::TControl&>(*frmVarnolt->cmdShowIT)
+                                       : *frmVarnolt->TAusgabe;
+    window_test::Focus(target);
+    ASSERT_EQ(window_test::FocusedControl(*frmVarnolt), &target);
+    window_test::PressKey(c.key);
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(window_test::FocusedControl(*frmVarnolt), &target) << "the window is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PressKey,
+                         ::testing::Values(KeyCase{"ReturnOnButton", Key::Return, true, 1},
+                                           KeyCase{"KeypadEnterOnButton", Key::KeypadEnter, true, 1},
+                                           KeyCase{"SpaceOnButton", Key::Space, true, 1},
+                                           KeyCase{"EscapeOnButton", Key::Escape, true, 0},
+                                           KeyCase{"ReturnInTheBox", Key::Return, false, 0},
+                                           KeyCase{"SpaceInTheBox", Key::Space, false, 0},
+                                           KeyCase{"EscapeInTheBox", Key::Escape, false, 0}),
+                         varnolt_test::CaseName());
+
+TEST_F(Behaviour, TypingCannotChangeTheBox) {
+    PressWhileNetstatWrites("keep\r\n");
+    window_test::PutOnClipboard("pasted");
+    window_test::Focus(*frmVarnolt->TAusgabe);
+    window_test::PressKey(Key::CtrlA); // all selected, typing would replace it all
+    window_test::Type("typed");
+    for (const Key key :
+         {Key::Backspace, Key::Delete, Key::Return, Key::CtrlA, Key::CtrlX, Key::CtrlV})
+        window_test::PressKey(key);
+    EXPECT_EQ(BoxText(), Shown("keep\n"));
+}
+
+// --- A window smaller than its controls -----------------------------------------------
+
+const ui::TBounds kButtonBounds{16, 304, 89, 25};
+const ui::TBounds kBoxBounds{16, 8, 473, 289};
+
+struct ClientSizeCase {
+    const char* name;
+    int width;
+    int height;
+    bool horizontal_bar;
+    bool vertical_bar;
+};
+
+class ClientSize : public Behaviour, public ::testing::WithParamInterface<ClientSizeCase> {};
+
+// The controls need 489 by 329 from the client origin: below that the window
+// shows its own bars and scrolls them, anchored top left, never resized.
+TEST_P(ClientSize, BarsOnlyBelowWhatTheControlsNeedAndTheirRangeIsTheControlsExtent) {
+    const ClientSizeCase& c = GetParam();
+    window_test::SetClientSize(*frmVarnolt, c.width, c.height);
+    const window_test::Scrolled state = window_test::ScrollState(*frmVarnolt);
+    EXPECT_EQ(state.horizontal_bar, c.horizontal_bar);
+    EXPECT_EQ(state.vertical_bar, c.vertical_bar);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), kButtonBounds);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), kBoxBounds);
+
+    // Scrolled to the end, the controls' far edges meet the bars; moved, not resized.
+    window_test::ScrollToEnd(*frmVarnolt);
+    const ui::TBounds box = frmVarnolt->TAusgabe->Bounds();
+    const ui::TBounds button = frmVarnolt->cmdShowIT->Bounds();
+    EXPECT_EQ(box.width, kBoxBounds.width);
+    EXPECT_EQ(button.height, kButtonBounds.height);
+    if (c.horizontal_bar) {
+        EXPECT_EQ(box.left + box.width, state.view_width) << "489 wide in all";
+    }
+    if (c.vertical_bar) {
+        EXPECT_EQ(button.top + button.height, state.view_height) << "329 high in all";
+    }
+    window_test::ScrollToStart(*frmVarnolt);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), kBoxBounds);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), kButtonBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ClientSize,
+    ::testing::Values(ClientSizeCase{"AsDesigned", 511, 346, false, false},
+                      ClientSizeCase{"ExactlyTheExtent", 489, 329, false, false},
+                      ClientSizeCase{"Larger", 800, 600, false, false},
+                      ClientSizeCase{"MuchLarger", 900, 700, false, false},
+                      ClientSizeCase{"Narrower", 400, 346, true, false},
+                      ClientSizeCase{"OnePixelTooNarrow", 488, 400, true, false},
+                      ClientSizeCase{"Lower", 511, 250, false, true},
+                      ClientSizeCase{"OnePixelTooLow", 600, 328, false, true},
+                      // Too low only, but the vertical bar then takes the width.
+                      ClientSizeCase{"TooLowAndBarelyWideEnough", 495, 320, true, true},
+                      // Too narrow only, but the horizontal bar then takes the height.
+                      ClientSizeCase{"TooNarrowAndBarelyHighEnough", 480, 340, true, true},
+                      ClientSizeCase{"Smaller", 300, 200, true, true}),
+    varnolt_test::CaseName());
+
+TEST_F(Behaviour, GrowingPutsScrolledControlsBack) {
+    window_test::SetClientSize(*frmVarnolt, 300, 200);
+    window_test::ScrollToEnd(*frmVarnolt);
+    ASSERT_FALSE(frmVarnolt->cmdShowIT->Bounds() == kButtonBounds);
+    window_test::SetClientSize(*frmVarnolt, 800, 600);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), kBoxBounds);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), kButtonBounds);
+}
+
+constexpr int kToTheEnd = 1000; // more notches than the range has
+
+struct WheelCase {
+    const char* name;
+    std::vector<int> turns; // 120 a notch, positive away from the user
+    int notches_down;       // how far it scrolls, in notches; kToTheEnd: to the end
+};
+
+class Wheel : public Behaviour, public ::testing::WithParamInterface<WheelCase> {};
+
+// Over the window's own area, at 300 x 200, a notch goes the platform's usual
+// step, parts of a notch add up, and the range holds.
+TEST_P(Wheel, ScrollsByThePlatformsStepANotch) {
+    window_test::SetClientSize(*frmVarnolt, 300, 200);
+    ASSERT_GE(window_test::NotchPixels(), 20) << "the system's wheel setting";
+    for (const int turn : GetParam().turns)
+        window_test::TurnWheel(*frmVarnolt, turn);
+    const window_test::Scrolled state = window_test::ScrollState(*frmVarnolt);
+    EXPECT_EQ(state.y,
+              std::min(GetParam().notches_down * window_test::NotchPixels(), state.maximum_y));
+    EXPECT_EQ(state.x, 0);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds().top, kButtonBounds.top - state.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, Wheel,
+    ::testing::Values(WheelCase{"OneNotchDown", {-120}, 1},
+                      WheelCase{"TwoHalfNotchesMakeOne", {-60, -60}, 1},
+                      WheelCase{"TwoDownOneUp", {-120, -120, 120}, 1},
+                      WheelCase{"UpAtTheTopStays", {120}, 0},
+                      WheelCase{"ManyNotchesStopAtTheEnd", std::vector<int>(12, -120), kToTheEnd}),
     varnolt_test::CaseName());
 
 } // namespace

@@ -18,7 +18,7 @@ void PrepareEnvironment();
 void RestoreEnvironment();
 
 // Shows the form and waits until it is the active window.
-void ShowAndActivate(TfrmVarnolt& form);
+void ShowAndActivate(ui::TForm& form);
 
 // Presses the button the way the platform delivers a click, and lets every
 // resulting message or event run.
@@ -26,5 +26,63 @@ void Click(TfrmVarnolt& form);
 
 // While the returned object lives, "netstat" cannot be started.
 std::shared_ptr<void> NetstatThatCannotStart();
+
+// --- Keyboard and focus -------------------------------------------------------
+
+enum class Key {
+    Tab,
+    ShiftTab,
+    Return,
+    KeypadEnter,
+    Space,
+    Escape,
+    Backspace,
+    Delete,
+    CtrlA,
+    CtrlX,
+    CtrlV
+};
+
+// Presses and releases `key` on the focused control, as the platform delivers
+// a key, and lets every resulting message or event run.
+void PressKey(Key key);
+// Types `text` (ASCII) into the focused control, one character at a time.
+void Type(const std::string& text);
+// The form's control that has the keyboard focus, or null.
+ui::TControl* FocusedControl(ui::TForm& form);
+void Focus(ui::TControl& control);
+void PutOnClipboard(const std::string& text);
+// The window a control is a child of.
+ui::NativeHandle ParentOf(const ui::TControl& control);
+// Activates another window, then the form again, as a person switching to
+// another program and back does.
+void AwayAndBack(ui::TForm& form);
+
+// --- The form's own scroll bars ---------------------------------------------------
+
+// Gives the form a client area of `width` by `height`, its bars included.
+void SetClientSize(ui::TForm& form, int width, int height);
+
+struct Scrolled {
+    bool horizontal_bar = false;
+    bool vertical_bar = false;
+    int x = 0; // the scroll position
+    int y = 0;
+    int maximum_y = 0;
+    int view_width = 0; // the client area the bars leave
+    int view_height = 0;
+};
+Scrolled ScrollState(ui::TForm& form);
+
+// Scrolls both bars to their end, or back to their start, through the bars.
+void ScrollToEnd(ui::TForm& form);
+void ScrollToStart(ui::TForm& form);
+
+// Turns the mouse wheel over the form's own area, not over a control; `delta`
+// counts 120 a notch, positive away from the user.
+void TurnWheel(ui::TForm& form, int delta);
+// How far one notch scrolls the form on this platform: the system's wheel
+// lines of the step a click on a bar's arrow goes.
+int NotchPixels();
 
 } // namespace window_test

@@ -4,13 +4,13 @@
 // pixel height.
 #include "ui/forms.h"
 #include "text/lines.h"
+#include "ui/qt/autoscroll.qt.h"
 #include "ui/qt/forms.qt.h"
 #include "ui/resources.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
@@ -20,12 +20,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,6 +39,7 @@
 namespace ui {
 
 using qt::DecodeWindows1252;
+using qt::FormWindow;
 using qt::FromLocal;
 using qt::ReplaceLineShapingCharacters;
 using qt::ToLocal;
@@ -59,8 +57,12 @@ QPlainTextEdit* Edit(const TMemo& memo) {
     return static_cast<QPlainTextEdit*>(memo.Handle());
 }
 
-void PlaceAtDesignBounds(QWidget* widget, const TBounds& bounds) {
-    widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+// At its design bounds; a control that is no tab stop takes the focus from
+// a click only, as on Windows.
+void PlaceInForm(QWidget* widget, const TControlArgs& args) {
+    widget->setGeometry(args.bounds.left, args.bounds.top, args.bounds.width, args.bounds.height);
+    if (!args.tab_stop)
+        widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 // Qt does not survive a failed allocation inside QTextCursor::insertText: it
@@ -122,97 +124,6 @@ protected:
         data->setText(text);
         return data;
     }
-};
-
-// The form's window is its own client area, as a Windows form is: the controls
-// are its direct children. A scroll area would put three nameless containers
-// (the area, its viewport, the scrolled widget) between the window and its
-// controls, and a screen reader walks through each of them. So the form's
-// auto-scroll is done here, as Windows does it: while the client area is
-// smaller than the controls' extent, scroll bars show and move the controls.
-class FormWindow : public QWidget {
-public:
-    FormWindow() {
-        for (QScrollBar* bar : {&horizontal_, &vertical_}) {
-            bar->setParent(this);
-            bar->setFocusPolicy(Qt::NoFocus);
-            bar->hide();
-            QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { PlaceControls(); });
-        }
-        // The square between two bars is blank, as a scroll area's is, not a
-        // piece of a control scrolled under it.
-        corner_.setParent(this);
-        corner_.setAutoFillBackground(true);
-        corner_.hide();
-    }
-
-    // The controls at their design bounds; the scroll range is their extent,
-    // from the client origin.
-    void SetControls(const std::vector<std::pair<QWidget*, QRect>>& controls) {
-        controls_.clear();
-        extent_ = QSize(0, 0);
-        for (const auto& [widget, bounds] : controls) {
-            controls_.emplace_back(widget, bounds);
-            extent_ = extent_.expandedTo(QSize(bounds.right() + 1, bounds.bottom() + 1));
-        }
-        for (QWidget* above : {static_cast<QWidget*>(&horizontal_),
-                               static_cast<QWidget*>(&vertical_), &corner_})
-            above->raise();
-        Layout();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        Layout();
-    }
-
-    void wheelEvent(QWheelEvent* event) override {
-        QScrollBar& bar = event->angleDelta().y() == 0 ? horizontal_ : vertical_;
-        if (bar.isVisible())
-            QCoreApplication::sendEvent(&bar, event);
-        else
-            event->ignore();
-    }
-
-private:
-    void Layout() {
-        const int bar_height = horizontal_.sizeHint().height();
-        const int bar_width = vertical_.sizeHint().width();
-        // One bar takes room from the other direction, which may then need its
-        // bar too.
-        bool horizontal = extent_.width() > width();
-        bool vertical = extent_.height() > height();
-        vertical = vertical || (horizontal && extent_.height() > height() - bar_height);
-        horizontal = horizontal || (vertical && extent_.width() > width() - bar_width);
-        const int view_width = width() - (vertical ? bar_width : 0);
-        const int view_height = height() - (horizontal ? bar_height : 0);
-        horizontal_.setRange(0, horizontal ? extent_.width() - view_width : 0);
-        horizontal_.setPageStep(std::max(view_width, 1));
-        horizontal_.setGeometry(0, view_height, view_width, bar_height);
-        horizontal_.setVisible(horizontal);
-        vertical_.setRange(0, vertical ? extent_.height() - view_height : 0);
-        vertical_.setPageStep(std::max(view_height, 1));
-        vertical_.setGeometry(view_width, 0, bar_width, view_height);
-        vertical_.setVisible(vertical);
-        corner_.setGeometry(view_width, view_height, bar_width, bar_height);
-        corner_.setVisible(horizontal && vertical);
-        PlaceControls();
-    }
-
-    void PlaceControls() {
-        const QPoint scrolled(horizontal_.value(), vertical_.value());
-        for (const auto& [widget, bounds] : controls_) {
-            if (widget != nullptr)
-                widget->move(bounds.topLeft() - scrolled);
-        }
-    }
-
-    QScrollBar horizontal_{Qt::Horizontal};
-    QScrollBar vertical_{Qt::Vertical};
-    QWidget corner_;
-    std::vector<std::pair<QPointer<QWidget>, QRect>> controls_;
-    QSize extent_{0, 0};
 };
 
 // A screen reader announces a window by its role and caption: a form's window
@@ -360,7 +271,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     QObject::connect(push_button, &QAbstractButton::clicked, push_button,
                      [target] { detail::RunEventHandler(target->OnClick, target); });
     button->native().widget = push_button;
-    PlaceAtDesignBounds(push_button, args.bounds);
+    PlaceInForm(push_button, args);
     return button;
 }
 
@@ -373,9 +284,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
                                                             : Qt::ScrollBarAlwaysOff);
     edit->setVerticalScrollBarPolicy(args.VerticalBar() ? Qt::ScrollBarAlwaysOn
                                                         : Qt::ScrollBarAlwaysOff);
-    // A Windows edit with a horizontal scroll bar never wraps, whatever WordWrap says.
-    const bool wraps = args.word_wrap && !args.HorizontalBar();
-    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    edit->setLineWrapMode(args.Wraps() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     // Nobody can type into a read-only box, so there is nothing to undo; keeping
     // undo steps for large outputs would only cost time and memory.
     edit->document()->setUndoRedoEnabled(false);
@@ -391,7 +300,7 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
     edit->setAccessibleName(DecodeWindows1252(args.accessible_name));
-    PlaceAtDesignBounds(edit, args.bounds);
+    PlaceInForm(edit, args);
     return memo;
 }
 
@@ -403,14 +312,14 @@ void TForm::NativeFinishCreate() {
     }
     native_->window->SetControls(controls);
 
-    const std::vector<TControl*> tab_order = ControlsInTabOrder();
-    for (std::size_t i = 1; i < tab_order.size(); ++i)
-        QWidget::setTabOrder(static_cast<QWidget*>(tab_order[i - 1]->Handle()),
-                             static_cast<QWidget*>(tab_order[i]->Handle()));
+    const std::vector<TControl*> tab_stops = TabStops();
+    for (std::size_t i = 1; i < tab_stops.size(); ++i)
+        QWidget::setTabOrder(static_cast<QWidget*>(tab_stops[i - 1]->Handle()),
+                             static_cast<QWidget*>(tab_stops[i]->Handle()));
     // Qt gives the window's focus widget the focus when the window first
     // becomes active.
-    if (!tab_order.empty())
-        static_cast<QWidget*>(tab_order.front()->Handle())->setFocus(Qt::OtherFocusReason);
+    if (!tab_stops.empty())
+        static_cast<QWidget*>(tab_stops.front()->Handle())->setFocus(Qt::OtherFocusReason);
 }
 
 std::string LoadFormDescription(const std::string& class_name) {

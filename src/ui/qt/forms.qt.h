@@ -1,6 +1,7 @@
 // What the Qt backend's files share: text between the program's bytes and Qt's
 // strings. The backend's jobs, one file each:
 //   forms.qt.cpp        the form and its controls
+//   autoscroll.qt.cpp   the form's window and its own scroll bars (autoscroll.qt.h)
 //   text.qt.cpp         the locale's encoding, Windows-1252, characters that shape lines
 //   application.qt.cpp  the application, a start without a desktop, message boxes
 //   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed

@@ -30,17 +30,6 @@ TControl* ControlOf(const TForm& form, HWND hwnd) {
     return nullptr;
 }
 
-namespace {
-
-// The control that gets the focus back when the form becomes active again:
-// the one that had it when the form was left, else the first in tab order.
-HWND FocusToGiveBack(TForm& form) {
-    HWND focus = form.native().focus;
-    return focus != nullptr ? focus : FirstInTabOrder(form);
-}
-
-} // namespace
-
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
@@ -52,6 +41,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return ::DefWindowProcW(hwnd, message, wparam, lparam);
     TForm::Native& native = form->native();
 
+    if (FocusMessage(*form, message, wparam) || ScrollMessage(*form, message, wparam, lparam))
+        return 0;
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wparam) == BN_CLICKED) {
@@ -72,42 +63,12 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
         }
         break;
-    case WM_ACTIVATE:
-        if (LOWORD(wparam) == WA_INACTIVE) {
-            HWND focused = ::GetFocus();
-            if (ControlOf(*form, focused) != nullptr)
-                native.focus = focused;
-        } else if (HIWORD(wparam) == 0) { // not while minimised
-            // Left to DefWindowProc the focus would go to the form itself.
-            ::SetFocus(FocusToGiveBack(*form));
-            return 0;
-        }
-        break;
-    case WM_SETFOCUS:
-        // Restored from the taskbar, the form gets the focus without a new activation.
-        if (!::IsIconic(hwnd)) {
-            HWND target = FocusToGiveBack(*form);
-            if (target != nullptr)
-                ::SetFocus(target);
-        }
-        return 0;
     case WM_SYSCOMMAND:
         // The taskbar button belongs to the application's window: minimising
         // the main form minimises the application, which hides the form.
         if ((wparam & 0xFFF0) == SC_MINIMIZE && Application != nullptr &&
             Application->MainForm() == form && Application->Handle() != nullptr) {
             ::SendMessageA(static_cast<HWND>(Application->Handle()), message, wparam, lparam);
-            return 0;
-        }
-        break;
-    case WM_SIZE:
-        if (wparam != SIZE_MINIMIZED)
-            UpdateScrollBars(*form);
-        break;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-        if (lparam == 0) { // the form's own bar, not a control's
-            Scroll(*form, message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wparam));
             return 0;
         }
         break;

@@ -2,13 +2,14 @@
 // control, and the few calls one job makes into another.
 // The backend's jobs, one file each:
 //   forms.win32.cpp        the form and its controls, the form's window procedure
-//   autoscroll.win32.cpp   the form's own scroll bars
-//   keyboard.win32.cpp     Tab, Shift+Tab, Enter and Ctrl+A
+//   autoscroll.win32.cpp   the form's own scroll bars, the wheel over the form
+//   keyboard.win32.cpp     the focus, Tab, Shift+Tab, Enter and Ctrl+A
 //   application.win32.cpp  the application, its own window (application.win32.h),
 //                          its message loop, message boxes
 #pragma once
 
 #include "base/owned.windows.h"
+#include "ui/autoscroll.h"
 #include "ui/forms.h"
 
 #include <windows.h>
@@ -30,7 +31,10 @@ struct TForm::Native {
     int scale_denominator = 1;
     HWND focus = nullptr; // the control to give the focus back on activation
     SIZE extent{0, 0};    // what the controls need; less client area gets scroll bars
+    autoscroll::Bars bars; // as last decided for the client area
     POINT scroll{0, 0};
+    autoscroll::WheelLines wheel_horizontal; // parts of a notch not yet scrolled
+    autoscroll::WheelLines wheel_vertical;
     bool updating_scroll_bars = false;
 };
 
@@ -48,12 +52,17 @@ TControl* ControlOf(const TForm& form, HWND hwnd);
 // Shows or hides the form's scroll bars for its client area and keeps the
 // controls at their design place, less the part scrolled away.
 void UpdateScrollBars(TForm& form);
-// Carries out a scroll bar request (SB_LINEUP, SB_THUMBTRACK, ...) on SB_HORZ or SB_VERT.
-void Scroll(TForm& form, int bar, int request);
+// Handles the form's resizing, its own bars' requests and the wheel turned
+// over it; true when the message needs no more handling.
+bool ScrollMessage(TForm& form, UINT message, WPARAM wparam, LPARAM lparam);
+// Scrolls so that the form's control `control` shows (ui/autoscroll.h); for
+// the focus given by Tab, Shift+Tab and the form's activation.
+void ScrollInView(TForm& form, HWND control);
 
 // --- keyboard.win32.cpp
-// The first control in tab order that can take the focus, or null.
-HWND FirstInTabOrder(const TForm& form);
+// Gives the focus to a control when the form is activated, and keeps which
+// one had it when the form is left; true when the message needs no more handling.
+bool FocusMessage(TForm& form, UINT message, WPARAM wparam);
 // Handles the keys a form answers itself before the message is translated;
 // true when `message` was one of them.
 bool HandleFormKey(const MSG& message);

@@ -1,5 +1,7 @@
-// The keyboard of a form on Windows: what a dialog box would do with Tab,
-// Shift+Tab and Enter, for a form that is no dialog box, and Ctrl+A in the memo.
+// The keyboard and the focus of a form on Windows: what a dialog box would do
+// with Tab, Shift+Tab and Enter, for a form that is no dialog box, the focus
+// given back on activation, and Ctrl+A in the memo. A control given the focus
+// this way is scrolled into view, as a form with auto-scroll does.
 #include "ui/win32/forms.win32.h"
 
 #include <algorithm>
@@ -8,14 +10,14 @@
 namespace ui::win32 {
 namespace {
 
+// A tab stop that can take the focus now.
 bool CanTakeFocus(HWND hwnd) {
-    return ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd) &&
-           (::GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
+    return ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd);
 }
 
-void FocusNext(const TForm& form, HWND from, bool backwards) {
+void FocusNext(TForm& form, HWND from, bool backwards) {
     std::vector<HWND> stops;
-    for (TControl* control : form.ControlsInTabOrder()) {
+    for (TControl* control : form.TabStops()) {
         HWND hwnd = static_cast<HWND>(control->Handle());
         if (CanTakeFocus(hwnd))
             stops.push_back(hwnd);
@@ -32,6 +34,7 @@ void FocusNext(const TForm& form, HWND from, bool backwards) {
         index = stops.size() - 1;
     }
     ::SetFocus(stops[index]);
+    ScrollInView(form, stops[index]);
 }
 
 // The form a key message is for, when it is one of ours. Asked through the wide
@@ -82,15 +85,54 @@ bool HandleDialogKey(const MSG& message) {
     return true;
 }
 
-} // namespace
-
+// The first tab stop that can take the focus, or null.
 HWND FirstInTabOrder(const TForm& form) {
-    for (TControl* control : form.ControlsInTabOrder()) {
+    for (TControl* control : form.TabStops()) {
         HWND hwnd = static_cast<HWND>(control->Handle());
         if (CanTakeFocus(hwnd))
             return hwnd;
     }
     return nullptr;
+}
+
+// The control that gets the focus back when the form becomes active again:
+// the one that had it when the form was left, else the first tab stop.
+HWND FocusToGiveBack(const TForm& form, HWND left_focused) {
+    return left_focused != nullptr ? left_focused : FirstInTabOrder(form);
+}
+
+} // namespace
+
+bool FocusMessage(TForm& form, UINT message, WPARAM wparam) {
+    TForm::Native& native = form.native();
+    HWND target = nullptr;
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            HWND focused = ::GetFocus();
+            if (ControlOf(form, focused) != nullptr)
+                native.focus = focused;
+            return false;
+        }
+        if (HIWORD(wparam) != 0) // minimised
+            return false;
+        // Left to DefWindowProc the focus would go to the form itself.
+        target = FocusToGiveBack(form, native.focus);
+        ::SetFocus(target);
+        break;
+    case WM_SETFOCUS:
+        // Restored from the taskbar, the form gets the focus without a new activation.
+        if (::IsIconic(native.hwnd))
+            return true;
+        target = FocusToGiveBack(form, native.focus);
+        if (target != nullptr)
+            ::SetFocus(target);
+        break;
+    default:
+        return false;
+    }
+    ScrollInView(form, target);
+    return true;
 }
 
 bool HandleFormKey(const MSG& message) {

@@ -134,6 +134,16 @@ def main():
         check(sorted(controls) == sorted([BUTTON, BOX]),
               "the frame shows the button and the box and nothing nameless between: %r"
               % sorted(controls))
+        # The window's own scroll bars and the square between them are there
+        # for a screen reader only while they show: at the designed size, none.
+        others = [child for child in children(frame) if child.get_name() not in (BUTTON, BOX)]
+        check(sorted(role(other) for other in others).count("scroll bar") == 2,
+              "the frame holds its two scroll bars: %r" % [role(other) for other in others])
+        check(not any(other.get_state_set().contains(Atspi.StateType.VISIBLE)
+                      or other.get_state_set().contains(Atspi.StateType.SHOWING)
+                      for other in others),
+              "the hidden bars and corner are invisible: %r"
+              % [(role(other), other.get_state_set().get_states()) for other in others])
         button, box = controls.get(BUTTON), controls.get(BOX)
         if button is None or box is None:
             return 1

@@ -23,7 +23,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -76,14 +75,6 @@ protected:
         select(memo());
         QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
-    }
-    // The window's own scroll bars, for its auto-scroll (the box has its own).
-    static QScrollBar* windowBar(Qt::Orientation orientation) {
-        for (QScrollBar* bar : window()->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
-            if (bar->orientation() == orientation)
-                return bar;
-        }
-        return nullptr;
     }
 };
 
@@ -180,30 +171,13 @@ TEST_F(Window, RealNetstatListsTcpAndUdpOfBothFamiliesAndNoUnixSockets) {
 
 // --- Built from the description ---------------------------------------------
 
-struct ControlCase {
-    const char* name;
-    ui::TBounds bounds;
-    int tab_order;
-};
-
-TEST_F(Window, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
-    const ControlCase expected[] = {
-        {"cmdShowIT", {16, 304, 89, 25}, 0},
-        {"TAusgabe", {16, 8, 473, 289}, 1},
-    };
-    const auto& controls = frmVarnolt->Controls();
-    ASSERT_EQ(controls.size(), std::size(expected));
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(controls[i]->Name(), expected[i].name);
-        EXPECT_EQ(controls[i]->Bounds(), expected[i].bounds);
-        EXPECT_EQ(controls[i]->TabOrder(), expected[i].tab_order);
-        // Right in the window, with no container a screen reader would walk through.
-        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->parentWidget(), window());
-        EXPECT_EQ(static_cast<QWidget*>(controls[i]->Handle())->font().pixelSize(), 11);
+// Where they sit and in which order: window_behaviour.cpp. Here, what the
+// desktop gives them.
+TEST_F(Window, ControlsTakeTheDesktopsSansFontAtTheDesignedPixelHeight) {
+    for (const auto& control : frmVarnolt->Controls()) {
+        SCOPED_TRACE(control->Name());
+        EXPECT_EQ(static_cast<QWidget*>(control->Handle())->font().pixelSize(), 11);
     }
-    EXPECT_EQ(controls[0].get(), frmVarnolt->cmdShowIT);
-    EXPECT_EQ(controls[1].get(), frmVarnolt->TAusgabe);
 }
 
 TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
@@ -241,72 +215,52 @@ TEST_F(Window, ScreenReadersFindAFrameByItsCaptionAndANamedBox) {
     EXPECT_TRUE(box->state().multiLine);
 }
 
-struct ClientSizeCase {
+struct BarsHeardCase {
     const char* name;
     QSize client;
-    bool horizontal_bar;
-    bool vertical_bar;
+    bool horizontal;
+    bool vertical;
 };
 
-class WindowResized : public Window, public ::testing::WithParamInterface<ClientSizeCase> {};
+class BarsHeard : public Window, public ::testing::WithParamInterface<BarsHeardCase> {};
 
-TEST_P(WindowResized, ScrollsBelowTheControlsExtentAndKeepsThemInPlace) {
-    const ClientSizeCase& c = GetParam();
+// A screen reader finds the window's own bars, and the blank square between
+// them, only while they show: a hidden one is invisible to it too.
+TEST_P(BarsHeard, OnlyWhileTheyShow) {
+    const BarsHeardCase& c = GetParam();
     window()->resize(c.client);
     QApplication::processEvents();
-    QScrollBar* horizontal = windowBar(Qt::Horizontal);
-    QScrollBar* vertical = windowBar(Qt::Vertical);
-    ASSERT_TRUE(horizontal != nullptr && vertical != nullptr);
-    EXPECT_EQ(horizontal->isVisible(), c.horizontal_bar);
-    EXPECT_EQ(vertical->isVisible(), c.vertical_bar);
-    EXPECT_EQ(frmVarnolt->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
-    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
-
-    if (c.vertical_bar) {
-        // The wheel over the window's own area scrolls it, as over a scroll area.
-        QWheelEvent wheel(QPointF(1, 1), window()->mapToGlobal(QPointF(1, 1)), QPoint(),
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(window(), &wheel);
-        EXPECT_GT(vertical->value(), 0);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window());
+    ASSERT_NE(frame, nullptr);
+    int bars = 0;
+    int corners = 0;
+    for (int i = 0; i < frame->childCount(); ++i) {
+        QAccessibleInterface* child = frame->child(i);
+        auto* widget = qobject_cast<QWidget*>(child->object());
+        if (widget == button() || widget == memo())
+            continue;
+        const bool shown = !child->state().invisible;
+        if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
+            SCOPED_TRACE(bar->orientation() == Qt::Horizontal ? "horizontal" : "vertical");
+            EXPECT_EQ(child->role(), QAccessible::ScrollBar);
+            EXPECT_EQ(shown, bar->orientation() == Qt::Horizontal ? c.horizontal : c.vertical);
+            ++bars;
+        } else {
+            EXPECT_EQ(shown, c.horizontal && c.vertical) << "the corner";
+            ++corners;
+        }
     }
-
-    // Scrolled to the end, the controls' far edges meet the bars: the scroll
-    // range is the controls' extent of 489 by 329.
-    horizontal->setValue(horizontal->maximum());
-    vertical->setValue(vertical->maximum());
-    const QRect box = memo()->geometry();
-    const QRect button_area = button()->geometry();
-    if (c.horizontal_bar) {
-        EXPECT_EQ(box.right() + 1, horizontal->width()) << "489 wide in all";
-    }
-    if (c.vertical_bar) {
-        EXPECT_EQ(button_area.bottom() + 1, vertical->height()) << "329 high in all";
-    }
-    horizontal->setValue(0);
-    vertical->setValue(0);
-    EXPECT_EQ(frmVarnolt->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
+    EXPECT_EQ(bars, 2);
+    EXPECT_EQ(corners, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowResized,
-                         ::testing::Values(ClientSizeCase{"AsDesigned", {511, 346}, false, false},
-                                           ClientSizeCase{
-                                               "ExactlyTheExtent", {489, 329}, false, false},
-                                           ClientSizeCase{"Larger", {900, 700}, false, false},
-                                           ClientSizeCase{"Narrower", {400, 346}, true, false},
-                                           ClientSizeCase{"Lower", {511, 250}, false, true},
-                                           ClientSizeCase{"Smaller", {300, 200}, true, true}),
+INSTANTIATE_TEST_SUITE_P(Sizes, BarsHeard,
+                         ::testing::Values(BarsHeardCase{"None", {511, 346}, false, false},
+                                           BarsHeardCase{"Horizontal", {400, 346}, true, false},
+                                           BarsHeardCase{"Vertical", {511, 250}, false, true},
+                                           BarsHeardCase{"BothAndTheCorner", {300, 200}, true,
+                                                         true}),
                          varnolt_test::CaseName());
-
-TEST_F(Window, TabMovesFromButtonToBoxAndBack) {
-    ASSERT_EQ(QApplication::focusWidget(), button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), memo());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), memo());
-}
 
 // --- A press ---------------------------------------------------------------------
 
@@ -358,34 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
             u8"unix /tmp/\uFFFD[end]\uFFFD \uFFFD\uFFFD\uFFFD x \uFFFD\uFFFD\uFFFD\uFFFD\n"s,
             false}),
     varnolt_test::CaseName());
-
-struct KeyCase {
-    const char* name;
-    Qt::Key key;
-    bool on_button; // else on the text box
-    bool presses;
-};
-
-class PressKey : public Window, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(PressKey, PressesTheButtonOnlyWhileItHasTheFocus) {
-    const KeyCase& c = GetParam();
-    NetstatWrites("pressed\r\n");
-    QWidget* target = c.on_button ? static_cast<QWidget*>(button()) : memo();
-    target->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), target);
-    QTest::keyClick(target, c.key);
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), c.presses ? "pressed\n" : "\n");
-}
-
-// Not the window's default button: Enter in the text box leaves it alone.
-INSTANTIATE_TEST_SUITE_P(Keys, PressKey,
-                         ::testing::Values(KeyCase{"ReturnOnButton", Qt::Key_Return, true, true},
-                                           KeyCase{"EnterOnButton", Qt::Key_Enter, true, true},
-                                           KeyCase{"SpaceOnButton", Qt::Key_Space, true, true},
-                                           KeyCase{"ReturnInTheBox", Qt::Key_Return, false, false},
-                                           KeyCase{"SpaceInTheBox", Qt::Key_Space, false, false}),
-                         varnolt_test::CaseName());
 
 // --- The text box ----------------------------------------------------------------
 
@@ -439,20 +365,6 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                QString::fromUtf8(u8"  unix   /run/a\u00A0\u00A0b\n")}),
     varnolt_test::CaseName());
-
-TEST_F(Window, TypingCannotChangeTheBox) {
-    NetstatWrites("keep\r\n");
-    frmVarnolt->cmdShowIT->Click();
-    QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    memo()->setFocus();
-    QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(memo(), "typed");
-    QTest::keyClick(memo(), Qt::Key_Backspace);
-    QTest::keyClick(memo(), Qt::Key_X, Qt::ControlModifier);
-    QTest::keyClick(memo(), Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(memo(), Qt::Key_Return);
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "keep\n");
-}
 
 // --- When the command cannot be started ---------------------------------------------
 

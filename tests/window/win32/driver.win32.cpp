@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -48,7 +49,7 @@ void PrepareEnvironment() {}
 
 void RestoreEnvironment() {}
 
-void ShowAndActivate(TfrmVarnolt& form) {
+void ShowAndActivate(ui::TForm& form) {
     form.Show();
     ui::Application->ProcessMessages();
 }
@@ -60,6 +61,171 @@ void Click(TfrmVarnolt& form) {
 
 std::shared_ptr<void> NetstatThatCannotStart() {
     return std::make_shared<UnstartableStandin>();
+}
+
+namespace {
+
+HWND Hwnd(ui::NativeHandle handle) {
+    return static_cast<HWND>(handle);
+}
+
+// A modifier key as GetKeyState sees it on this thread, for posted key messages.
+class KeyHeld {
+public:
+    explicit KeyHeld(int key) {
+        ::GetKeyboardState(saved_);
+        if (key == 0)
+            return;
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        state[key] = 0x80;
+        if (key == VK_SHIFT)
+            state[VK_LSHIFT] = 0x80;
+        if (key == VK_CONTROL)
+            state[VK_LCONTROL] = 0x80;
+        ::SetKeyboardState(state);
+    }
+    ~KeyHeld() { ::SetKeyboardState(saved_); }
+    KeyHeld(const KeyHeld&) = delete;
+    KeyHeld& operator=(const KeyHeld&) = delete;
+
+private:
+    BYTE saved_[256] = {};
+};
+
+// What the form's own bars scroll by a click on an arrow.
+constexpr int kScrollLine = 8;
+
+} // namespace
+
+void PressKey(Key key) {
+    struct Typed {
+        Key key;
+        WPARAM virtual_key;
+        int modifier;
+        LPARAM flags;
+    };
+    constexpr LPARAM kExtended = LPARAM{1} << 24;
+    static const Typed keys[] = {
+        {Key::Tab, VK_TAB, 0, 0},        {Key::ShiftTab, VK_TAB, VK_SHIFT, 0},
+        {Key::Return, VK_RETURN, 0, 0},  {Key::KeypadEnter, VK_RETURN, 0, kExtended},
+        {Key::Space, VK_SPACE, 0, 0},    {Key::Escape, VK_ESCAPE, 0, 0},
+        {Key::Backspace, VK_BACK, 0, 0}, {Key::Delete, VK_DELETE, 0, kExtended},
+        {Key::CtrlA, 'A', VK_CONTROL, 0},  {Key::CtrlX, 'X', VK_CONTROL, 0},
+        {Key::CtrlV, 'V', VK_CONTROL, 0},
+    };
+    for (const Typed& typed : keys) {
+        if (typed.key != key)
+            continue;
+        const KeyHeld held(typed.modifier);
+        HWND target = ::GetFocus();
+        ::PostMessageA(target, WM_KEYDOWN, typed.virtual_key, 1 | typed.flags);
+        ui::Application->ProcessMessages();
+        ::PostMessageA(::GetFocus(), WM_KEYUP, typed.virtual_key,
+                       1 | typed.flags | (LPARAM{3} << 30));
+        ui::Application->ProcessMessages();
+    }
+}
+
+void Type(const std::string& text) {
+    for (const char c : text) {
+        ::PostMessageA(::GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+        ui::Application->ProcessMessages();
+    }
+}
+
+ui::TControl* FocusedControl(ui::TForm& form) {
+    for (const auto& control : form.Controls()) {
+        if (control->Handle() == ::GetFocus())
+            return control.get();
+    }
+    return nullptr;
+}
+
+void Focus(ui::TControl& control) {
+    ::SetFocus(Hwnd(control.Handle()));
+}
+
+void PutOnClipboard(const std::string& text) {
+    if (!::OpenClipboard(nullptr))
+        throw std::runtime_error("cannot open the clipboard");
+    ::EmptyClipboard();
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (memory != nullptr) {
+        std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
+        ::GlobalUnlock(memory);
+        if (::SetClipboardData(CF_TEXT, memory) == nullptr)
+            ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+}
+
+ui::NativeHandle ParentOf(const ui::TControl& control) {
+    return ::GetParent(Hwnd(control.Handle()));
+}
+
+void AwayAndBack(ui::TForm& form) {
+    HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
+                                   nullptr, nullptr, nullptr, nullptr);
+    ::SetActiveWindow(other);
+    ui::Application->ProcessMessages();
+    ::SetActiveWindow(Hwnd(form.Handle()));
+    ui::Application->ProcessMessages();
+    ::DestroyWindow(other);
+}
+
+void SetClientSize(ui::TForm& form, int width, int height) {
+    HWND window = Hwnd(form.Handle());
+    RECT rect{0, 0, width, height};
+    ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongA(window, GWL_EXSTYLE)));
+    ::SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ui::Application->ProcessMessages();
+}
+
+Scrolled ScrollState(ui::TForm& form) {
+    HWND window = Hwnd(form.Handle());
+    const LONG style = ::GetWindowLongA(window, GWL_STYLE);
+    Scrolled state;
+    state.horizontal_bar = (style & WS_HSCROLL) != 0;
+    state.vertical_bar = (style & WS_VSCROLL) != 0;
+    state.x = ::GetScrollPos(window, SB_HORZ);
+    state.y = ::GetScrollPos(window, SB_VERT);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    if (state.vertical_bar && ::GetScrollInfo(window, SB_VERT, &info))
+        state.maximum_y = info.nMax - static_cast<int>(info.nPage) + 1;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    state.view_width = client.right;
+    state.view_height = client.bottom;
+    return state;
+}
+
+void ScrollToEnd(ui::TForm& form) {
+    ::SendMessageA(Hwnd(form.Handle()), WM_HSCROLL, SB_BOTTOM, 0);
+    ::SendMessageA(Hwnd(form.Handle()), WM_VSCROLL, SB_BOTTOM, 0);
+}
+
+void ScrollToStart(ui::TForm& form) {
+    ::SendMessageA(Hwnd(form.Handle()), WM_HSCROLL, SB_TOP, 0);
+    ::SendMessageA(Hwnd(form.Handle()), WM_VSCROLL, SB_TOP, 0);
+}
+
+void TurnWheel(ui::TForm& form, int delta) {
+    HWND window = Hwnd(form.Handle());
+    POINT over{1, 1};
+    ::ClientToScreen(window, &over);
+    ::SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                   MAKELPARAM(over.x, over.y));
+}
+
+int NotchPixels() {
+    UINT lines = 0;
+    ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    return static_cast<int>(lines) * kScrollLine;
 }
 
 } // namespace window_test

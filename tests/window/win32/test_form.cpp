@@ -71,15 +71,6 @@ protected:
         application_->ProcessMessages();
     }
 
-    void SetClientSize(int width, int height) {
-        RECT rect{0, 0, width, height};
-        ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(Window(), GWL_STYLE)),
-                             FALSE, static_cast<DWORD>(::GetWindowLongA(Window(), GWL_EXSTYLE)));
-        ::SetWindowPos(Window(), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        application_->ProcessMessages();
-    }
-
     TfrmVarnolt* form_ = nullptr;
 };
 
@@ -110,12 +101,11 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
 }
 
+// Where they sit, in which order and tab order: window_behaviour.cpp.
 struct ControlCase {
     const char* name;
     const char* window_class;
-    ui::TBounds bounds;
     const char* text;
-    int tab_order;
     LONG required_style;
     LONG forbidden_style;
     LONG ex_style;
@@ -136,12 +126,9 @@ TEST_P(Controls, AsDescribed) {
     char window_class[32] = {};
     ::GetClassNameA(hwnd, window_class, sizeof window_class);
     EXPECT_STRCASEEQ(window_class, c.window_class);
-    EXPECT_EQ(::GetParent(hwnd), Window());
-    EXPECT_EQ(control->Bounds(), c.bounds);
     char text[64] = {};
     ::GetWindowTextA(hwnd, text, sizeof text);
     EXPECT_STREQ(text, c.text);
-    EXPECT_EQ(control->TabOrder(), c.tab_order);
 
     const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
     EXPECT_EQ(style & c.required_style, c.required_style) << std::hex << style;
@@ -163,18 +150,14 @@ INSTANTIATE_TEST_SUITE_P(Each, Controls,
                              // A push button, not the default one: BS_DEFPUSHBUTTON is bit 0.
                              ControlCase{"cmdShowIT",
                                          "Button",
-                                         {16, 304, 89, 25},
                                          "Show IT",
-                                         0,
                                          kChild,
                                          BS_DEFPUSHBUTTON | BS_TYPEMASK,
                                          0},
                              // Both scroll bars and no ES_AUTOHSCROLL: long lines stay whole.
                              ControlCase{"TAusgabe",
                                          "Edit",
-                                         {16, 8, 473, 289},
                                          "\r\n",
-                                         1,
                                          kChild | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY |
                                              WS_HSCROLL | WS_VSCROLL,
                                          ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_WANTRETURN,
@@ -379,71 +362,7 @@ TEST_F(Form, ClosingTheApplicationWindowClosesTheFormAndTheApplicationTakesItAlo
     EXPECT_FALSE(::IsWindow(application));
 }
 
-// --- keyboard and focus -------------------------------------------------------------
-
-TEST_F(Form, FocusStartsOnTheButtonFollowsTabAndComesBack) {
-    EXPECT_EQ(::GetFocus(), Button());
-    Key(Button(), WM_KEYDOWN, VK_TAB);
-    EXPECT_EQ(::GetFocus(), Memo());
-    Key(Memo(), WM_KEYDOWN, VK_TAB); // the memo does not keep Tab for itself
-    EXPECT_EQ(::GetFocus(), Button());
-
-    // Away and back: the control that had the focus gets it again.
-    Key(Button(), WM_KEYDOWN, VK_TAB);
-    HWND other = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
-                                   nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    ::SetActiveWindow(other);
-    application_->ProcessMessages();
-    ASSERT_NE(::GetActiveWindow(), Window());
-    ::SetActiveWindow(Window());
-    application_->ProcessMessages();
-    EXPECT_EQ(::GetFocus(), Memo());
-    ::DestroyWindow(other);
-}
-
-struct KeyCase {
-    const char* name;
-    std::vector<std::pair<UINT, WPARAM>> messages;
-    int clicks;
-};
-
-class Keys : public Form, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(Keys, OnTheFocusedButton) {
-    int clicks = 0;
-    form_->cmdShowIT->OnClick = [&clicks](ui::TObject*) { ++clicks; };
-    ASSERT_EQ(::GetFocus(), Button());
-    for (const auto& [message, key] : GetParam().messages)
-        Key(Button(), message, key);
-    EXPECT_EQ(clicks, GetParam().clicks);
-    EXPECT_TRUE(::IsWindowVisible(Window()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EnterAndSpacePressEscapeDoesNot, Keys,
-    ::testing::Values(KeyCase{"Enter", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, 1},
-                      KeyCase{"Space", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, 1},
-                      KeyCase{"Escape", {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}}, 0}),
-    varnolt_test::CaseName());
-
-// The Control key as GetKeyState sees it on this thread, for posted key messages.
-class ControlKeyDown {
-public:
-    ControlKeyDown() {
-        ::GetKeyboardState(saved_);
-        BYTE state[256];
-        ::GetKeyboardState(state);
-        state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
-        ::SetKeyboardState(state);
-    }
-    ~ControlKeyDown() { ::SetKeyboardState(saved_); }
-    ControlKeyDown(const ControlKeyDown&) = delete;
-    ControlKeyDown& operator=(const ControlKeyDown&) = delete;
-
-private:
-    BYTE saved_[256] = {};
-};
+// --- keyboard (the rest is in window_behaviour.cpp) ------------------------------------
 
 // Counts the characters that reach the memo's own window procedure.
 class CharactersReaching {
@@ -495,67 +414,11 @@ TEST_F(Form, CtrlASelectsAllOfTheMemoAndChangesNothing) {
     Key(Memo(), WM_KEYUP, 'A');
     EXPECT_EQ(selection(), std::make_pair(DWORD{2}, DWORD{2}));
     EXPECT_EQ(characters.count(), 1);
-    {
-        ControlKeyDown control;
-        Key(Memo(), WM_KEYDOWN, 'A');
-        Key(Memo(), WM_KEYUP, 'A');
-    }
+    window_test::PressKey(window_test::Key::CtrlA);
     EXPECT_EQ(selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(shown.size())));
     EXPECT_EQ(characters.count(), 1) << "no Ctrl+A character reaches the control";
     EXPECT_EQ(form_->TAusgabe->Text(), shown);
     EXPECT_EQ(::GetFocus(), Memo());
-}
-
-// --- auto-scroll and anchors -----------------------------------------------------------
-
-struct ScrollCase {
-    const char* name;
-    int client_width;
-    int client_height;
-    bool horizontal;
-    bool vertical;
-};
-
-class AutoScroll : public Form, public ::testing::WithParamInterface<ScrollCase> {};
-
-TEST_P(AutoScroll, BarsOnlyBelowWhatTheControlsNeed) {
-    const ScrollCase& c = GetParam();
-    SetClientSize(c.client_width, c.client_height);
-    const LONG style = ::GetWindowLongA(Window(), GWL_STYLE);
-    EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal);
-    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
-    // Anchored top-left: neither moved nor resized, whatever the size.
-    EXPECT_EQ(form_->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
-    EXPECT_EQ(form_->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ClientSizes, AutoScroll,
-    ::testing::Values(ScrollCase{"Larger", 800, 600, false, false},
-                      ScrollCase{"ExactlyEnough", 489, 329, false, false},
-                      ScrollCase{"TooNarrow", 488, 400, true, false},
-                      ScrollCase{"TooLow", 600, 328, false, true},
-                      // Too low only, but the vertical bar then takes the width.
-                      ScrollCase{"TooLowAndBarleyWideEnough", 495, 320, true, true},
-                      ScrollCase{"TooSmall", 300, 200, true, true}),
-    varnolt_test::CaseName());
-
-TEST_F(Form, ScrollingMovesTheControlsAndGrowingPutsThemBack) {
-    SetClientSize(300, 200);
-    ::SendMessageA(Window(), WM_VSCROLL, SB_BOTTOM, 0);
-    ::SendMessageA(Window(), WM_HSCROLL, SB_BOTTOM, 0);
-    RECT client;
-    ::GetClientRect(Window(), &client);
-    // Scrolled to the end: the button's bottom right corner meets the client's.
-    const ui::TBounds button = form_->cmdShowIT->Bounds();
-    EXPECT_EQ(button.top + button.height, client.bottom);
-    const ui::TBounds memo = form_->TAusgabe->Bounds();
-    EXPECT_EQ(memo.left + memo.width, client.right);
-    EXPECT_EQ(memo.width, 473);
-
-    SetClientSize(800, 600);
-    EXPECT_EQ(form_->TAusgabe->Bounds(), (ui::TBounds{16, 8, 473, 289}));
-    EXPECT_EQ(form_->cmdShowIT->Bounds(), (ui::TBounds{16, 304, 89, 25}));
 }
 
 // --- a press -------------------------------------------------------------------------
