@@ -41,10 +41,10 @@
 
 namespace ui {
 
-using qt::DecodeWindows1252;
 using qt::FromLocal;
+using qt::FromUtf8;
 using qt::ReplaceLineShapingCharacters;
-using qt::ToLocal;
+using qt::ToUtf8;
 
 namespace {
 
@@ -249,7 +249,7 @@ TBounds TControl::Bounds() const {
 }
 
 std::string TButton::Caption() const {
-    return ToLocal(static_cast<QAbstractButton*>(Handle())->text());
+    return ToUtf8(static_cast<QAbstractButton*>(Handle())->text());
 }
 
 void TButton::Click() {
@@ -261,7 +261,7 @@ std::string TMemo::Text() const {
     // only the block breaks become the "\n" they were inserted as.
     QString text = Edit(*this)->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return ToLocal(text);
+    return ToUtf8(text);
 }
 
 void TMemo::Clear() {
@@ -309,7 +309,7 @@ NativeHandle TForm::Handle() const {
 }
 
 std::string TForm::Caption() const {
-    return ToLocal(native_->window->windowTitle());
+    return ToUtf8(native_->window->windowTitle());
 }
 
 TBounds TForm::Bounds() const {
@@ -332,8 +332,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     }();
     (void)accessible_installed;
     auto window = std::make_unique<FormWindow>();
-    // Texts of the description are Windows-1252, like the resource made from it.
-    window->setWindowTitle(DecodeWindows1252(args.caption));
+    window->setWindowTitle(FromUtf8(args.caption));
     // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same
     // pixel height keeps the proportions of the design. Sizes stay in design
     // pixels, unscaled by the font's measured height: Qt scales its logical
@@ -351,7 +350,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
-    auto* push_button = new QPushButton(DecodeWindows1252(args.caption), native_->window.get());
+    auto* push_button = new QPushButton(FromUtf8(args.caption), native_->window.get());
     // Enter presses the focused button, as on Windows; outside a dialog only
     // an auto-default button does that. Auto-default is not default: Enter
     // elsewhere in the window leaves the button alone.
@@ -387,10 +386,10 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
 
     // The stored lines each end with a break, as they do in the Windows edit:
     // one empty stored line is one "\n" here, where Windows holds one CR LF.
-    QString text = DecodeWindows1252(::text::JoinLines(args.lines, "\n"));
+    QString text = FromUtf8(::text::JoinLines(args.lines, "\n"));
     ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
-    edit->setAccessibleName(DecodeWindows1252(args.accessible_name));
+    edit->setAccessibleName(FromUtf8(args.accessible_name));
     PlaceAtDesignBounds(edit, args.bounds);
     return memo;
 }
