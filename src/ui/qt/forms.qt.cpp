@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -64,31 +65,67 @@ void PlaceAtDesignBounds(QWidget* widget, const TBounds& bounds) {
 }
 
 // Qt does not survive a failed allocation inside QTextCursor::insertText: it
-// crashes rather than throw. So before Qt gets the text, the memory the
+// crashes rather than throw, and a line whose layout cannot get its memory is
+// drawn empty, with no scroll range. So before Qt gets the text, the memory the
 // insertion will need is made sure of: that much address space is mapped and
 // given back at once, and a shortfall becomes std::bad_alloc, which the
 // application shows as its out-of-memory box with the window left as it was.
-// The figures come from Qt 6.4's own needs, measured as the smallest
-// address-space headroom that lets the insertion, layout and repaint of a text
-// through: 2.7 bytes a character for 10,000 lines of 10,000 characters; a line
-// of 80 characters 470 bytes, of 16 characters 320, an empty one 170. With
-// these figures every measured need has a quarter or more to spare.
+// The figures come from Qt 6.4's own needs. The document holds 2.7 bytes a
+// character for 10,000 lines of 10,000 characters; a line of 80 characters
+// 470 bytes, of 16 characters 320, an empty one 170 (the smallest address-space
+// headroom that lets the insertion, layout and repaint through). A line is laid
+// out whole, one at a time, when any of it shows: 40 to 42 bytes a character
+// at the peak, for a line of 2 to 10 million characters and for 100,000
+// combining marks after one letter alike (peak resident size over a bare box's
+// before). With these figures every measured need has a quarter or more to
+// spare.
 constexpr std::size_t kInsertBytesPerCharacter = 4;
 constexpr std::size_t kInsertBytesPerLine = 384;
+constexpr std::size_t kLayoutBytesPerCharacter = 56; // of the longest line
 constexpr std::size_t kInsertBytesBesides = std::size_t{32} << 20;
 
-void EnsureRoomToInsert(std::size_t characters, std::size_t lines) {
+void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t longest_line) {
     constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-    if (characters > kMax / 8 / kInsertBytesPerCharacter || lines > kMax / 8 / kInsertBytesPerLine)
+    if (characters > kMax / 8 / kInsertBytesPerCharacter ||
+        lines > kMax / 8 / kInsertBytesPerLine ||
+        longest_line > kMax / 8 / kLayoutBytesPerCharacter)
         throw std::bad_alloc();
-    const std::size_t need =
-        characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine + kInsertBytesBesides;
+    const std::size_t need = characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine +
+                             longest_line * kLayoutBytesPerCharacter + kInsertBytesBesides;
     // Writable and private, so it counts against the commit limit as well as
     // the address-space limit; untouched, so it costs no real memory.
     void* room = ::mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED)
         throw std::bad_alloc();
     ::munmap(room, need);
+}
+
+// Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
+// round to a width of no meaning, and the box shows it with no scroll range,
+// its end out of reach. Such a line is said, not shown. Each character that
+// advances at all is taken as wide as the font's widest; combining marks
+// advance none.
+void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font,
+                                  std::size_t longest_line) {
+    constexpr qreal kWidestLine = 1 << 25;
+    const qreal widest = std::max<qreal>(QFontMetricsF(font).maxWidth(), 1);
+    if (static_cast<qreal>(longest_line) * widest < kWidestLine)
+        return; // the common case, with no look at the text
+    std::size_t line = 1;
+    std::size_t advancing = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            advancing = 0;
+            continue;
+        }
+        const QChar::Category category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+            continue;
+        if (static_cast<qreal>(++advancing) * widest >= kWidestLine)
+            throw std::length_error("Line " + std::to_string(line) +
+                                    " of the output is too long for the text box to show");
+    }
 }
 
 // Suspends a widget's painting for one scope, on every way out of it.
@@ -273,7 +310,12 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
     ReplaceLineShapingCharacters(text);
-    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
+    // No locale encoding makes more UTF-16 units of a line than it has bytes.
+    std::size_t longest_line = 0;
+    for (const std::string& line : lines)
+        longest_line = std::max(longest_line, line.size());
+    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
+    EnsureEveryLineFitsTheLayout(text, edit->font(), longest_line);
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and

@@ -724,7 +724,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfMemoryCase{"InCuttingLines", "--out-lines 33554432 0", 384},
         // 2 Mi short lines: 36 MiB collected, some 200 MiB as lines, but the
         // text box needs several hundred bytes a line more.
-        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384}),
+        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384},
+        // One line of 50,000,000 characters: collected, cut and decoded in
+        // some 300 MiB, but laid out whole in some 2 GiB.
+        OutOfMemoryCase{"InLayingOutOneHugeLine", "--out-lines 1 50000000", 768}),
     varnolt_test::CaseName());
 
 TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
@@ -755,6 +758,23 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
 }
 #endif
+
+// A line wider than Qt can lay out (a width past 2^25 pixels wraps round in
+// its fixed point) is said, not shown with its end out of reach.
+TEST_F(Window, LineTooWideToLayOutIsSaidAndTheNextPressWorks) {
+    varnolt_test::SetEnv(
+        "VARNOLT_STANDIN",
+        ("--out " + varnolt_test::Hex("short\r\n") + " --out-lines 1 8000000").c_str());
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+    EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too long for the text box to show.");
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+
+    NetstatWrites("after\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+}
 
 // --- The application object ------------------------------------------------------------
 
