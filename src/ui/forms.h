@@ -350,6 +350,15 @@ constexpr bool IsBidiControl(char32_t c) {
            (c >= 0x202A && c <= 0x202E) || // LRE RLE PDF LRO RLO
            (c >= 0x2066 && c <= 0x2069);   // LRI RLI FSI PDI
 }
+// Shows each Bidi_Control character of a UTF-16 text (a std::wstring on
+// Windows) as the replacement character; every one is a single unit. Windows'
+// EDIT reorders a line by them as Qt's box does.
+template <class Utf16Text> void ReplaceBidiControls(Utf16Text& text) {
+    for (auto& unit : text) {
+        if (IsBidiControl(static_cast<char32_t>(unit)))
+            unit = 0xFFFD;
+    }
+}
 // How every backend runs an event handler: an exception that escapes it never
 // reaches the platform's event loop, but the application's error box.
 void RunEventHandler(const TNotifyEvent& handler, TObject* sender);

@@ -206,4 +206,23 @@ TEST(StoredTextBytes, EachDecodesToOneCharacter) {
     }
 }
 
+// --- Bidirectional controls ----------------------------------------------------------
+
+// Each of the twelve, and its neighbours, in the UTF-16 text a backend shows:
+// only the controls become the replacement character. (The whole property is
+// checked against the Unicode Character Database in the Qt window's tests.)
+TEST(BidiControls, BecomeTheReplacementCharacterAndTheirNeighboursStay) {
+    const std::u16string controls = u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E"
+                                    u"\u2066\u2067\u2068\u2069";
+    const std::u16string neighbours = u"\u061B\u061D\u200D\u2010\u2029\u202F\u2065\u206A"
+                                      u"x\uFFFD";
+    std::u16string text = controls + neighbours;
+    ui::detail::ReplaceBidiControls(text);
+    EXPECT_TRUE(text == std::u16string(controls.size(), u'\uFFFD') + neighbours);
+
+    std::wstring wide = L"a\u200Fb\u202Ec";
+    ui::detail::ReplaceBidiControls(wide);
+    EXPECT_TRUE(wide == L"a\uFFFDb\uFFFDc");
+}
+
 } // namespace

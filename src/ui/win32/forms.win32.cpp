@@ -243,7 +243,9 @@ void TMemo::AppendLines(const TStringList& lines) {
     // The lines are what a console program wrote: text in the OEM code page,
     // which the child's own new console writes in. The line rule cut them on
     // bytes; no OEM code page has a CR, LF or NUL inside a character.
-    const std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    // A UTF-8 console (code page 65001) can write bidirectional controls.
+    detail::ReplaceBidiControls(text);
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();
@@ -351,11 +353,10 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     // not used, the outer size is never scaled. Owned by the application's
     // window, the form gets no taskbar button of its own.
     HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
-    HWND hwnd = ::CreateWindowExW(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
-                                  win32::Widen(args.caption).c_str(),
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance,
-                                  this);
+    HWND hwnd = ::CreateWindowExW(
+        WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
+        win32::Widen(args.caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+        CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance, this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + args.name + ", error " +
                                  std::to_string(::GetLastError()));
@@ -421,11 +422,11 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
         // Without WS_VISIBLE: a sighted user sees the window as designed, while
         // Active Accessibility still reads the label's text as the box's name.
         const TBounds& design = memo->native().design;
-        memo->native().label = ::CreateWindowExW(
-            0, L"STATIC", win32::Widen(args.accessible_name).c_str(),
-            WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
-            design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
-            ::GetModuleHandleA(nullptr), nullptr);
+        memo->native().label =
+            ::CreateWindowExW(0, L"STATIC", win32::Widen(args.accessible_name).c_str(),
+                              WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
+                              design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
+                              ::GetModuleHandleA(nullptr), nullptr);
         if (memo->native().label == nullptr)
             throw std::runtime_error("cannot create the label of " + args.name);
     }
