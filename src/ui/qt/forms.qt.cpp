@@ -102,27 +102,38 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 
 // Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
 // round to a width of no meaning, and the box shows it with no scroll range,
-// its end out of reach. Such a line is said, not shown. Each character that
-// advances at all is taken as wide as the font's widest; combining marks
-// advance none.
+// its end out of reach. Such a line is said, not shown. Only a line long
+// enough to be that wide in the font's widest character is measured, by the
+// advances of its characters, with a quarter to spare for what shaping adds
+// (kerning, a fallback font).
 void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font,
                                   std::size_t longest_line) {
-    constexpr qreal kWidestLine = 1 << 25;
-    const qreal widest = std::max<qreal>(QFontMetricsF(font).maxWidth(), 1);
-    if (static_cast<qreal>(longest_line) * widest < kWidestLine)
+    constexpr double kWidestLine = 1 << 25;
+    constexpr double kSpare = 1.25;
+    const QFontMetricsF metrics(font);
+    const double widest = std::max<double>(metrics.maxWidth(), 1);
+    if (static_cast<double>(longest_line) * widest * kSpare < kWidestLine)
         return; // the common case, with no look at the text
+    // By UTF-16 unit, each measured once; combining marks advance none.
+    std::vector<float> advance(0x10000, -1);
     std::size_t line = 1;
-    std::size_t advancing = 0;
+    double width = 0;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n')) {
             ++line;
-            advancing = 0;
+            width = 0;
             continue;
         }
-        const QChar::Category category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
-            continue;
-        if (static_cast<qreal>(++advancing) * widest >= kWidestLine)
+        float& known = advance[c.unicode()];
+        if (known < 0) {
+            const QChar::Category category = c.category();
+            known = c.isSurrogate() ? static_cast<float>(widest)
+                    : category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
+                        ? 0.0f
+                        : static_cast<float>(std::max<qreal>(metrics.horizontalAdvance(c), 0));
+        }
+        width += known;
+        if (width * kSpare >= kWidestLine)
             throw std::length_error("Line " + std::to_string(line) +
                                     " of the output is too long for the text box to show");
     }
