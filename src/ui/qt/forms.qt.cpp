@@ -74,14 +74,14 @@ void PlaceAtDesignBounds(QWidget* widget, const TBounds& bounds) {
 // character for 10,000 lines of 10,000 characters; a line of 80 characters
 // 470 bytes, of 16 characters 320, an empty one 170 (the smallest address-space
 // headroom that lets the insertion, layout and repaint through). A line is laid
-// out whole, one at a time, when any of it shows: 40 to 42 bytes a character
-// at the peak, for a line of 2 to 10 million characters and for 100,000
-// combining marks after one letter alike (peak resident size over a bare box's
-// before). With these figures every measured need has a quarter or more to
+// out whole, one at a time, when any of it shows: 36 to 42 bytes a character
+// at the peak for a line of 2 to 10 million letters, 40 to 50 for 100,000 to
+// 200,000 combining marks after one letter (peak resident size over a bare
+// box's before). With these figures every measured need has a quarter or more to
 // spare.
 constexpr std::size_t kInsertBytesPerCharacter = 4;
 constexpr std::size_t kInsertBytesPerLine = 384;
-constexpr std::size_t kLayoutBytesPerCharacter = 56; // of the longest line
+constexpr std::size_t kLayoutBytesPerCharacter = 64; // of the longest line
 constexpr std::size_t kInsertBytesBesides = std::size_t{32} << 20;
 
 void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t longest_line) {
