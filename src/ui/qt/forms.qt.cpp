@@ -103,15 +103,16 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 // Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
 // round to a width of no meaning, and the box shows it with no scroll range,
 // its end out of reach. Such a line is said, not shown. Only a line long
-// enough to be that wide in the font's widest character is measured, by the
-// advances of its characters, with a quarter to spare for what shaping adds
-// (kerning, a fallback font).
-void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font,
+// enough to be that wide in the font's widest character (or tab) is measured,
+// by the advances of its characters, with a quarter to spare for what shaping
+// adds (kerning, a fallback font).
+void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal tab_stop,
                                   std::size_t longest_line) {
     constexpr double kWidestLine = 1 << 25;
     constexpr double kSpare = 1.25;
     const QFontMetricsF metrics(font);
-    const double widest = std::max<double>(metrics.maxWidth(), 1);
+    // A tab reaches the next tab stop, which may lie further than any glyph.
+    const double widest = std::max<double>({metrics.maxWidth(), tab_stop, 1});
     if (static_cast<double>(longest_line) * widest * kSpare < kWidestLine)
         return; // the common case, with no look at the text
     // By UTF-16 unit, each measured once; combining marks advance none.
@@ -127,10 +128,12 @@ void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font,
         float& known = advance[c.unicode()];
         if (known < 0) {
             const QChar::Category category = c.category();
-            known = c.isSurrogate() ? static_cast<float>(widest)
-                    : category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
-                        ? 0.0f
-                        : static_cast<float>(std::max<qreal>(metrics.horizontalAdvance(c), 0));
+            if (c.isSurrogate() || c == QLatin1Char('\t'))
+                known = static_cast<float>(widest);
+            else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+                known = 0;
+            else
+                known = static_cast<float>(std::max<qreal>(metrics.horizontalAdvance(c), 0));
         }
         width += known;
         if (width * kSpare >= kWidestLine)
@@ -326,7 +329,7 @@ void TMemo::AppendLines(const TStringList& lines) {
     for (const std::string& line : lines)
         longest_line = std::max(longest_line, line.size());
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
-    EnsureEveryLineFitsTheLayout(text, edit->font(), longest_line);
+    EnsureEveryLineFitsTheLayout(text, edit->font(), edit->tabStopDistance(), longest_line);
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
