@@ -15,7 +15,7 @@ LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core q
 # where two downloads differ. The AT-SPI test reads the window as a screen
 # reader does (dbus-run-session, at-spi2-core, Debian's python3 with python3-gi
 # and gir1.2-atspi-2.0), on X and under a headless weston.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps
                lintian desktop-file-utils appstream net-tools locales

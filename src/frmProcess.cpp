@@ -5,9 +5,8 @@
 TfrmVarnolt* frmVarnolt = nullptr;
 
 namespace {
-// "Programm läßt sich nicht starten: ", kept as Windows-1252 bytes.
-constexpr char kCannotStartCaption[] = "Programm l\xE4\xDF"
-                                       "t sich nicht starten: ";
+// The form layer's strings are UTF-8.
+constexpr char kCannotStartCaption[] = u8"Programm läßt sich nicht starten: ";
 // The window lists the open TCP and UDP connections and listening ports. That is
 // what Windows' "netstat -a -n" prints; net-tools' netstat on Linux adds the
 // UNIX domain sockets after them, hundreds on a desktop, and the box would end
@@ -33,8 +32,8 @@ bool TfrmVarnolt::RunCaptured(const std::string& CommandLine, ui::TStringList& O
                               ui::TStringList& ErrorLines) {
     capture::Result run = capture::Run(CommandLine);
     if (!run.started) {
-        ui::ShowMessageBox(ui::FocusedWindow(), CommandLine,
-                           ui::FromWindows1252(kCannotStartCaption), ui::MessageBoxIcon::Error);
+        ui::ShowMessageBox(ui::FocusedWindow(), CommandLine, kCannotStartCaption,
+                           ui::MessageBoxIcon::Error);
         return false;
     }
     // Each stream's bytes are let go as soon as its lines are loaded, so a large

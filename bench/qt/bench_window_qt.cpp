@@ -10,9 +10,16 @@
 //   memory:   peak resident size of a process that shows the window and
 //             presses once; against one that runs the floor once.
 //
+//   huge:     (bench_window_qt --huge) one press of one 50,000,000-character
+//             line, and of 2,000,000 combining marks after one letter, each
+//             in a process of its own; against the same text set into a bare
+//             QPlainTextEdit, as the press floor does it.
+//
 // Usage: bench_window_qt [repetitions]   (QT_QPA_PLATFORM=offscreen by default)
+//        bench_window_qt --huge
 // Internal modes, started by the benchmark itself:
 //   --startup form|bare|widgets NS   --memory press|floor|idle
+//   --huge-child "line N"|"marks N" press|floor
 // And for the screenshot in docs/: --show-pressed (window after one press,
 // until it is closed).
 #include "frmProcess.h"
@@ -240,6 +247,72 @@ int MemoryChild(const std::string& kind) {
     return kind != "press" || frmVarnolt->TAusgabe->Text().size() > 1 ? 0 : 1;
 }
 
+// One press of a huge line, or the floor's setting of it, in a process of its
+// own: prints the seconds, the peak resident KiB and what the box did.
+int HugeChild(const std::string& text, const std::string& who) {
+    PutStandInFirstOnPath();
+    ::setenv("VARNOLT_BENCH_HUGE", text.c_str(), 1);
+    std::string outcome;
+    double seconds = 0;
+    if (who == "floor") {
+        std::string program = SelfPath();
+        int argc = 1;
+        char* argv[] = {program.data(), nullptr};
+        QApplication application(argc, argv);
+        FloorWindow floor;
+        floor.window.show();
+        WaitShown(&floor.window);
+        const auto start = Clock::now();
+        floor.Run(StandInDir() + "/netstat");
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        outcome = "shown, " + std::to_string(floor.edit->document()->characterCount()) +
+                  " characters, scroll range " +
+                  std::to_string(floor.edit->horizontalScrollBar()->maximum());
+    } else {
+        ui::TApplication application;
+        application.CreateForm(frmVarnolt);
+        frmVarnolt->Show();
+        WaitShown(static_cast<QWidget*>(frmVarnolt->Handle()));
+        ui::SetMessageBoxHook(
+            [&outcome](const ui::MessageBoxRequest& box) { outcome = "said: " + box.text; });
+        const auto start = Clock::now();
+        frmVarnolt->cmdShowIT->Click();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        auto* edit = static_cast<QPlainTextEdit*>(frmVarnolt->TAusgabe->Handle());
+        if (outcome.empty())
+            outcome = "shown, " + std::to_string(edit->document()->characterCount()) +
+                      " characters, scroll range " +
+                      std::to_string(edit->horizontalScrollBar()->maximum());
+        ui::SetMessageBoxHook(nullptr);
+    }
+    std::printf("%.3f %ld %s\n", seconds, PeakResidentKib(), outcome.c_str());
+    return 0;
+}
+
+int HugeBenchmark() {
+    std::printf("| case (Qt, %s, one run each) | press | floor (bare QPlainTextEdit) | ratio |\n",
+                std::getenv("QT_QPA_PLATFORM"));
+    std::printf("|---|---|---|---|\n");
+    for (const char* text : {"line 50000000", "marks 2000000"}) {
+        const std::string press = RunSelf({"--huge-child", text, "press"}).output;
+        const std::string floor = RunSelf({"--huge-child", text, "floor"}).output;
+        double press_s = 0, floor_s = 0;
+        long press_kib = 0, floor_kib = 0;
+        int press_at = 0, floor_at = 0;
+        std::sscanf(press.c_str(), "%lf %ld %n", &press_s, &press_kib, &press_at);
+        std::sscanf(floor.c_str(), "%lf %ld %n", &floor_s, &floor_kib, &floor_at);
+        std::string press_what = press.substr(static_cast<std::size_t>(press_at));
+        std::string floor_what = floor.substr(static_cast<std::size_t>(floor_at));
+        press_what.erase(press_what.find_last_not_of('\n') + 1);
+        floor_what.erase(floor_what.find_last_not_of('\n') + 1);
+        std::printf("| %s | %.2f s, %.0f MiB peak (%s) | %.2f s, %.0f MiB peak (%s) | %.2f |\n",
+                    text, press_s, press_kib / 1024.0, press_what.c_str(), floor_s,
+                    floor_kib / 1024.0, floor_what.c_str(), press_s / floor_s);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int ShowPressed() {
     PutStandInFirstOnPath();
     ui::TApplication application;
@@ -335,5 +408,9 @@ int main(int argc, char** argv) {
         return MemoryChild(args[1]);
     if (args.size() == 1 && args[0] == "--show-pressed")
         return ShowPressed();
+    if (args.size() == 3 && args[0] == "--huge-child")
+        return HugeChild(args[1], args[2]);
+    if (args.size() == 1 && args[0] == "--huge")
+        return HugeBenchmark();
     return Benchmark(args.empty() ? 7 : std::max(1, std::atoi(args[0].c_str())));
 }

@@ -2,6 +2,8 @@
 // German "netstat -a -n" output as a German Windows would show it, in UTF-8 with
 // LF breaks, as many lines as VARNOLT_BENCH_LINES says (20,000 by default). Its
 // own arguments are ignored; the same lines come out on every run.
+// VARNOLT_BENCH_HUGE asks for one huge line instead: "line N" is N letters x,
+// "marks N" one letter a followed by N combining acute accents (U+0301).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,18 @@ int main() {
                                "127.0.0.1:1900"};
 
     std::string out;
+    if (const char* huge = std::getenv("VARNOLT_BENCH_HUGE")) {
+        char kind[16] = {};
+        unsigned long n = 0;
+        if (std::sscanf(huge, "%15s %lu", kind, &n) != 2)
+            return 2;
+        out = std::string(kind) == "marks" ? "a" : "";
+        out.reserve(2 * n + 2);
+        for (unsigned long i = 0; i < n; ++i)
+            out += std::string(kind) == "marks" ? "\xCC\x81" : "x";
+        out += '\n';
+        count = 0;
+    }
     std::uint32_t seed = 4711;
     char line[160];
     for (long i = 0; i < count; ++i) {

@@ -65,11 +65,16 @@ TFontArgs ReadFont(const FormObject& form) {
     return font;
 }
 
+// A stored text, from Windows-1252 to the UTF-8 of the creation arguments.
+std::string StoredText(const FormObject& object, const std::string& property) {
+    return detail::Utf8FromWindows1252(object.String(property).value_or(""));
+}
+
 TFormArgs ReadForm(const FormObject& form) {
     TFormArgs args;
     args.name = form.name;
     args.class_name = form.class_name;
-    args.caption = form.String("Caption").value_or("");
+    args.caption = StoredText(form, "Caption");
     args.width = IntegerOf(form, "Width", 0);
     args.height = IntegerOf(form, "Height", 0);
     args.color = Named<TSystemColor>(
@@ -96,7 +101,7 @@ void ReadControl(const FormObject& object, TControlArgs& args) {
 TButtonArgs ReadButton(const FormObject& object) {
     TButtonArgs args;
     ReadControl(object, args);
-    args.caption = object.String("Caption").value_or("");
+    args.caption = StoredText(object, "Caption");
     return args;
 }
 
@@ -110,8 +115,10 @@ TMemoArgs ReadMemo(const FormObject& object) {
                                             {"ssHorizontal", TScrollStyle::Horizontal},
                                             {"ssVertical", TScrollStyle::Vertical},
                                             {"ssBoth", TScrollStyle::Both}});
-    args.lines = object.List("Lines.Strings").value_or(std::vector<std::string>{});
-    args.accessible_name = object.String("AccessibleName").value_or("");
+    for (const std::string& line :
+         object.List("Lines.Strings").value_or(std::vector<std::string>{}))
+        args.lines.push_back(detail::Utf8FromWindows1252(line));
+    args.accessible_name = StoredText(object, "AccessibleName");
     return args;
 }
 
@@ -233,6 +240,33 @@ void detail::RunEventHandler(const TNotifyEvent& handler, TObject* sender) {
         ShowMessageBox(nullptr, ExceptionMessage(error), ProgramTitle(ExecutablePath()),
                        MessageBoxIcon::Error);
     });
+}
+
+std::string detail::Utf8FromWindows1252(std::string_view text) {
+    // Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it
+    // leaves undefined map to the C1 controls of the same value, as Windows
+    // maps them.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char16_t unit = byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+        if (unit < 0x80) {
+            utf8 += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (unit >> 6));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (unit >> 12));
+            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return utf8;
 }
 
 std::string detail::ProgramTitle(const std::string& executable_path) {

@@ -2,11 +2,12 @@
 // memo, line list and message box for Varnolt's one window. The interface is
 // platform-free; src/ui/win32 and src/ui/qt implement the native side.
 //
-// Its strings are in the form layer's encoding: UTF-8 on Windows (the wide API
-// shows every character in every system code page), the locale's encoding
-// elsewhere. Two kinds of bytes come in otherwise: the stored form
-// description's texts (Windows-1252) and a command's output lines (see
-// TMemo::AppendLines); each backend decodes them where they come in.
+// Its strings are UTF-8 on every platform: the program's own texts show the
+// same whatever the system code page or locale (the wide API on Windows,
+// QString under Qt). Two kinds of bytes come in otherwise: the stored form
+// description's texts, Windows-1252, decoded once as the description is read
+// (forms.cpp); and a command's output lines, which each backend decodes by the
+// encoding their writer used (see TMemo::AppendLines).
 #pragma once
 
 #include <cstddef>
@@ -79,7 +80,7 @@ struct TFontArgs {
 struct TFormArgs {
     std::string name;
     std::string class_name;
-    std::string caption; // Windows-1252 bytes, as stored
+    std::string caption; // UTF-8, like every string of the creation arguments
     int width = 0;       // outer size at the designed resolution; Left and Top are not used
     int height = 0;
     TSystemColor color = TSystemColor::BtnFace;
@@ -96,16 +97,16 @@ struct TControlArgs {
 };
 
 struct TButtonArgs : TControlArgs {
-    std::string caption; // Windows-1252 bytes, as stored
+    std::string caption;
 };
 
 struct TMemoArgs : TControlArgs {
     bool read_only = false;
     bool word_wrap = true;
     TScrollStyle scroll_bars = TScrollStyle::None;
-    std::vector<std::string> lines; // Windows-1252 bytes, as stored
+    std::vector<std::string> lines;
     // What a screen reader calls the box, which has no visible label of its
-    // own; Windows-1252 bytes, as stored. Empty: nameless.
+    // own. Empty: nameless.
     std::string accessible_name;
     bool HorizontalBar() const {
         return scroll_bars == TScrollStyle::Horizontal || scroll_bars == TScrollStyle::Both;
@@ -337,19 +338,37 @@ struct MessageBoxRequest {
 // The native window that has the keyboard focus, or null.
 NativeHandle FocusedWindow();
 
-// Shows a modal message box; text and caption in the form layer's encoding.
+// Shows a modal message box; text and caption in UTF-8.
 void ShowMessageBox(NativeHandle owner, const std::string& text, const std::string& caption,
                     MessageBoxIcon icon);
-
-// Text written as Windows-1252 bytes, in the form layer's encoding: UTF-8 on
-// Windows, the locale's encoding elsewhere.
-std::string FromWindows1252(std::string_view text);
 
 // Test seam: while set, ShowMessageBox hands its request here instead of showing a box.
 using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 namespace detail {
+// The stored form description's texts are Windows-1252, like the Windows
+// resource made from it; the creation arguments carry them as UTF-8.
+std::string Utf8FromWindows1252(std::string_view text);
+// Unicode's Bidi_Control characters: a text box applying the bidirectional
+// algorithm lets each of them reorder the rest of its line. The property of
+// the Unicode Character Database (PropList.txt, the same from Unicode 6.3 to
+// 16.0): the marks, the embeddings and overrides, the isolates.
+constexpr bool IsBidiControl(char32_t c) {
+    return c == 0x061C ||                  // ALM
+           c == 0x200E || c == 0x200F ||   // LRM RLM
+           (c >= 0x202A && c <= 0x202E) || // LRE RLE PDF LRO RLO
+           (c >= 0x2066 && c <= 0x2069);   // LRI RLI FSI PDI
+}
+// Shows each Bidi_Control character of a UTF-16 text (a std::wstring on
+// Windows) as the replacement character; every one is a single unit. Windows'
+// EDIT reorders a line by them as Qt's box does.
+template <class Utf16Text> void ReplaceBidiControls(Utf16Text& text) {
+    for (auto& unit : text) {
+        if (IsBidiControl(static_cast<char32_t>(unit)))
+            unit = 0xFFFD;
+    }
+}
 // How every backend runs an event handler: an exception that escapes it never
 // reaches the platform's event loop, but the application's error box.
 void RunEventHandler(const TNotifyEvent& handler, TObject* sender);

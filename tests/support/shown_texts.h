@@ -6,11 +6,8 @@ namespace varnolt_test {
 // The window's caption, as the stored form description has it.
 constexpr char kCaption[] = "Zeige offene UDP / TCP Verbindungen";
 
-// The caption of the box that says a program cannot start, "Programm läßt sich
-// nicht starten: ": as the Windows-1252 bytes the program writes it in, and as
-// a UTF-8 locale shows it.
-constexpr char kCannotStart[] = "Programm l\xE4\xDF"
-                                "t sich nicht starten: ";
+// The caption of the box that says a program cannot start, in UTF-8, as the
+// form layer carries it and every locale shows it.
 constexpr char kCannotStartUtf8[] = u8"Programm läßt sich nicht starten: ";
 
 } // namespace varnolt_test

@@ -1,6 +1,7 @@
 // The form-description reader: what it reads from good text, and for bad text
 // an error that says what is wrong and on which line.
 #include "ui/form_description.h"
+#include "ui/forms.h"
 
 #include "support/cases.h"
 
@@ -149,5 +150,79 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MinusWithoutDigits", "object f: T\n  Left = -\nend\n", "",
                  "form description, line 2: expected digits after '-'"}),
     varnolt_test::CaseName());
+
+// --- The stored texts ------------------------------------------------------------
+// Windows-1252, as the Windows resource made from the description holds them;
+// the creation arguments carry them as UTF-8.
+
+struct StoredTextCase {
+    const char* name;
+    std::string stored;
+    std::string utf8;
+};
+
+class StoredText : public ::testing::TestWithParam<StoredTextCase> {};
+
+TEST_P(StoredText, IsDecodedFromWindows1252ToUtf8) {
+    EXPECT_EQ(ui::detail::Utf8FromWindows1252(GetParam().stored), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoredText,
+    ::testing::Values(
+        StoredTextCase{"Ascii", "Zeige offene UDP / TCP Verbindungen",
+                       "Zeige offene UDP / TCP Verbindungen"},
+        StoredTextCase{"Umlauts", "Programm l\xE4\xDFt \xD6\xFC", u8"Programm läßt Öü"},
+        // 0x80-0x9F is where Windows-1252 is not Latin-1.
+        StoredTextCase{"EuroQuotesAndDashes", "\x80\x84\x93\x94\x96\x97\x9F", u8"€„“”–—Ÿ"},
+        StoredTextCase{"UndefinedCodesStayControls", "\x81\x8D\x8F\x90\x9D",
+                       "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        StoredTextCase{"EdgesOfTheHighHalf", "\x7F\xA0\xFF", "\x7F\xC2\xA0\xC3\xBF"},
+        StoredTextCase{"Empty", "", ""}),
+    varnolt_test::CaseName());
+
+// Every byte is one character: valid UTF-8 of one code point, Latin-1's own
+// outside 0x80-0x9F, and never one the decoder makes up (a surrogate, or
+// above the Basic Multilingual Plane).
+TEST(StoredTextBytes, EachDecodesToOneCharacter) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string utf8 =
+            ui::detail::Utf8FromWindows1252(std::string(1, static_cast<char>(byte)));
+        ASSERT_FALSE(utf8.empty());
+        const auto lead = static_cast<unsigned char>(utf8[0]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+        ASSERT_EQ(utf8.size(), length);
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t i = 1; i < length; ++i) {
+            ASSERT_EQ(static_cast<unsigned char>(utf8[i]) & 0xC0, 0x80);
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        }
+        EXPECT_GE(code, length == 1 ? 0u : length == 2 ? 0x80u : 0x800u) << "overlong";
+        EXPECT_FALSE(code >= 0xD800 && code <= 0xDFFF);
+        if (byte < 0x80 || byte >= 0xA0) {
+            EXPECT_EQ(code, static_cast<char32_t>(byte));
+        }
+    }
+}
+
+// --- Bidirectional controls ----------------------------------------------------------
+
+// Each of the twelve, and its neighbours, in the UTF-16 text a backend shows:
+// only the controls become the replacement character. (The whole property is
+// checked against the Unicode Character Database in the Qt window's tests.)
+TEST(BidiControls, BecomeTheReplacementCharacterAndTheirNeighboursStay) {
+    const std::u16string controls = u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E"
+                                    u"\u2066\u2067\u2068\u2069";
+    const std::u16string neighbours = u"\u061B\u061D\u200D\u2010\u2029\u202F\u2065\u206A"
+                                      u"x\uFFFD";
+    std::u16string text = controls + neighbours;
+    ui::detail::ReplaceBidiControls(text);
+    EXPECT_TRUE(text == std::u16string(controls.size(), u'\uFFFD') + neighbours);
+
+    std::wstring wide = L"a\u200Fb\u202Ec";
+    ui::detail::ReplaceBidiControls(wide);
+    EXPECT_TRUE(wide == L"a\uFFFDb\uFFFDc");
+}
 
 } // namespace

@@ -26,8 +26,7 @@ namespace {
 using namespace std::string_literals;
 using varnolt_test::operator<<;
 
-// In the program's single-byte text.
-const std::string kCannotStartCaption = ui::FromWindows1252(varnolt_test::kCannotStart);
+const std::string kCannotStartCaption = varnolt_test::kCannotStartUtf8;
 
 // `lines` written with LF breaks, as the text box holds them.
 std::string Shown(const std::string& lines) {

@@ -25,8 +25,7 @@
 
 namespace ui {
 
-using qt::FromLocal;
-using qt::ToLocal;
+using qt::FromUtf8;
 
 namespace {
 
@@ -178,7 +177,8 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     }
 
     title_ = detail::ProgramTitle(native_->program);
-    QCoreApplication::setApplicationName(FromLocal(title_));
+    // A file name is taken for UTF-8, as Qt 6 takes every file name.
+    QCoreApplication::setApplicationName(FromUtf8(title_));
     QApplication::setWindowIcon(QIcon(QStringLiteral(UI_QT_ICON)));
     Application = this;
 }
@@ -197,7 +197,7 @@ NativeHandle TApplication::Handle() const {
 void TApplication::SetDesktopFileName(const std::string& name) {
     // Lets Wayland compositors and docks match the windows to the program's
     // share/applications/<name>.desktop.
-    QGuiApplication::setDesktopFileName(FromLocal(name));
+    QGuiApplication::setDesktopFileName(FromUtf8(name));
 }
 
 void TApplication::Run() {
@@ -225,7 +225,7 @@ void NativeMessageBox(const MessageBoxRequest& request) {
         request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QWidget* owner =
         request.owner != nullptr ? static_cast<QWidget*>(request.owner)->window() : nullptr;
-    QMessageBox box(icon, FromLocal(request.caption), FromLocal(request.text), QMessageBox::Ok,
+    QMessageBox box(icon, FromUtf8(request.caption), FromUtf8(request.text), QMessageBox::Ok,
                     owner);
     // A command line is shown as written, never taken for markup.
     box.setTextFormat(Qt::PlainText);

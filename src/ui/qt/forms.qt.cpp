@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -38,11 +39,11 @@
 
 namespace ui {
 
-using qt::DecodeWindows1252;
 using qt::FormWindow;
 using qt::FromLocal;
+using qt::FromUtf8;
 using qt::ReplaceLineShapingCharacters;
-using qt::ToLocal;
+using qt::ToUtf8;
 
 namespace {
 
@@ -66,31 +67,81 @@ void PlaceInForm(QWidget* widget, const TControlArgs& args) {
 }
 
 // Qt does not survive a failed allocation inside QTextCursor::insertText: it
-// crashes rather than throw. So before Qt gets the text, the memory the
+// crashes rather than throw, and a line whose layout cannot get its memory is
+// drawn empty, with no scroll range. So before Qt gets the text, the memory the
 // insertion will need is made sure of: that much address space is mapped and
 // given back at once, and a shortfall becomes std::bad_alloc, which the
 // application shows as its out-of-memory box with the window left as it was.
-// The figures come from Qt 6.4's own needs, measured as the smallest
-// address-space headroom that lets the insertion, layout and repaint of a text
-// through: 2.7 bytes a character for 10,000 lines of 10,000 characters; a line
-// of 80 characters 470 bytes, of 16 characters 320, an empty one 170. With
-// these figures every measured need has a quarter or more to spare.
+// The figures come from Qt 6.4's own needs. The document holds 2.7 bytes a
+// character for 10,000 lines of 10,000 characters; a line of 80 characters
+// 470 bytes, of 16 characters 320, an empty one 170 (the smallest address-space
+// headroom that lets the insertion, layout and repaint through). A line is laid
+// out whole, one at a time, when any of it shows: 36 to 42 bytes a character
+// at the peak for a line of 2 to 10 million letters, 40 to 50 for 100,000 to
+// 200,000 combining marks after one letter (peak resident size over a bare
+// box's before). With these figures every measured need has a quarter or more to
+// spare.
 constexpr std::size_t kInsertBytesPerCharacter = 4;
 constexpr std::size_t kInsertBytesPerLine = 384;
+constexpr std::size_t kLayoutBytesPerCharacter = 64; // of the longest line
 constexpr std::size_t kInsertBytesBesides = std::size_t{32} << 20;
 
-void EnsureRoomToInsert(std::size_t characters, std::size_t lines) {
+void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t longest_line) {
     constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-    if (characters > kMax / 8 / kInsertBytesPerCharacter || lines > kMax / 8 / kInsertBytesPerLine)
+    if (characters > kMax / 8 / kInsertBytesPerCharacter ||
+        lines > kMax / 8 / kInsertBytesPerLine ||
+        longest_line > kMax / 8 / kLayoutBytesPerCharacter)
         throw std::bad_alloc();
-    const std::size_t need =
-        characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine + kInsertBytesBesides;
+    const std::size_t need = characters * kInsertBytesPerCharacter + lines * kInsertBytesPerLine +
+                             longest_line * kLayoutBytesPerCharacter + kInsertBytesBesides;
     // Writable and private, so it counts against the commit limit as well as
     // the address-space limit; untouched, so it costs no real memory.
     void* room = ::mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED)
         throw std::bad_alloc();
     ::munmap(room, need);
+}
+
+// Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
+// round to a width of no meaning, and the box shows it with no scroll range,
+// its end out of reach. Such a line is said, not shown. Only a line long
+// enough to be that wide in the font's widest character (or tab) is measured,
+// by the advances of its characters, with a quarter to spare for what shaping
+// adds (kerning, a fallback font).
+void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal tab_stop,
+                                  std::size_t longest_line) {
+    constexpr double kWidestLine = 1 << 25;
+    constexpr double kSpare = 1.25;
+    const QFontMetricsF metrics(font);
+    // A tab reaches the next tab stop, which may lie further than any glyph.
+    const double widest = std::max<double>({metrics.maxWidth(), tab_stop, 1});
+    if (static_cast<double>(longest_line) * widest * kSpare < kWidestLine)
+        return; // the common case, with no look at the text
+    // By UTF-16 unit, each measured once; combining marks advance none.
+    std::vector<float> advance(0x10000, -1);
+    std::size_t line = 1;
+    double width = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            width = 0;
+            continue;
+        }
+        float& known = advance[c.unicode()];
+        if (known < 0) {
+            const QChar::Category category = c.category();
+            if (c.isSurrogate() || c == QLatin1Char('\t'))
+                known = static_cast<float>(widest);
+            else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+                known = 0;
+            else
+                known = static_cast<float>(std::max<qreal>(metrics.horizontalAdvance(c), 0));
+        }
+        width += known;
+        if (width * kSpare >= kWidestLine)
+            throw std::length_error("Line " + std::to_string(line) +
+                                    " of the output is too long for the text box to show");
+    }
 }
 
 // Suspends a widget's painting for one scope, on every way out of it.
@@ -160,7 +211,7 @@ TBounds TControl::Bounds() const {
 }
 
 std::string TButton::Caption() const {
-    return ToLocal(static_cast<QAbstractButton*>(Handle())->text());
+    return ToUtf8(static_cast<QAbstractButton*>(Handle())->text());
 }
 
 void TButton::Click() {
@@ -172,7 +223,7 @@ std::string TMemo::Text() const {
     // only the block breaks become the "\n" they were inserted as.
     QString text = Edit(*this)->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return ToLocal(text);
+    return ToUtf8(text);
 }
 
 void TMemo::Clear() {
@@ -184,7 +235,12 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
     ReplaceLineShapingCharacters(text);
-    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count());
+    // No locale encoding makes more UTF-16 units of a line than it has bytes.
+    std::size_t longest_line = 0;
+    for (const std::string& line : lines)
+        longest_line = std::max(longest_line, line.size());
+    EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
+    EnsureEveryLineFitsTheLayout(text, edit->font(), edit->tabStopDistance(), longest_line);
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
@@ -220,7 +276,7 @@ NativeHandle TForm::Handle() const {
 }
 
 std::string TForm::Caption() const {
-    return ToLocal(native_->window->windowTitle());
+    return ToUtf8(native_->window->windowTitle());
 }
 
 TBounds TForm::Bounds() const {
@@ -243,8 +299,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     }();
     (void)accessible_installed;
     auto window = std::make_unique<FormWindow>();
-    // Texts of the description are Windows-1252, like the resource made from it.
-    window->setWindowTitle(DecodeWindows1252(args.caption));
+    window->setWindowTitle(FromUtf8(args.caption));
     // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same
     // pixel height keeps the proportions of the design. Sizes stay in design
     // pixels, unscaled by the font's measured height: Qt scales its logical
@@ -262,7 +317,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
 
 std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
-    auto* push_button = new QPushButton(DecodeWindows1252(args.caption), native_->window.get());
+    auto* push_button = new QPushButton(FromUtf8(args.caption), native_->window.get());
     // Enter presses the focused button, as on Windows; outside a dialog only
     // an auto-default button does that. Auto-default is not default: Enter
     // elsewhere in the window leaves the button alone.
@@ -296,10 +351,10 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
 
     // The stored lines each end with a break, as they do in the Windows edit:
     // one empty stored line is one "\n" here, where Windows holds one CR LF.
-    QString text = DecodeWindows1252(::text::JoinLines(args.lines, "\n"));
+    QString text = FromUtf8(::text::JoinLines(args.lines, "\n"));
     ReplaceLineShapingCharacters(text);
     edit->setPlainText(text);
-    edit->setAccessibleName(DecodeWindows1252(args.accessible_name));
+    edit->setAccessibleName(FromUtf8(args.accessible_name));
     PlaceInForm(edit, args);
     return memo;
 }

@@ -1,8 +1,8 @@
-// What the Qt backend's files share: text between the program's bytes and Qt's
-// strings. The backend's jobs, one file each:
+// What the Qt backend's files share: text between the form layer's strings, a
+// command's output and Qt's strings. The backend's jobs, one file each:
 //   forms.qt.cpp        the form and its controls
 //   autoscroll.qt.cpp   the form's window and its own scroll bars (autoscroll.qt.h)
-//   text.qt.cpp         the locale's encoding, Windows-1252, characters that shape lines
+//   text.qt.cpp         the locale's encoding, characters that shape lines
 //   application.qt.cpp  the application, a start without a desktop, message boxes
 //   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed
 #pragma once
@@ -14,14 +14,14 @@
 
 namespace ui::qt {
 
-// Program text (bytes in the encoding of the locale the program was started
-// in) to Qt's strings and back.
+// A command's output (bytes in the encoding of the locale the program was
+// started in) to Qt's strings. The program's own texts are UTF-8, whatever the
+// locale.
 QString FromLocal(std::string_view bytes);
-std::string ToLocal(const QString& text);
 
-// Texts of the stored form description are Windows-1252, like the Windows
-// resource made from it.
-QString DecodeWindows1252(std::string_view text);
+// The form layer's UTF-8 strings and Qt's.
+QString FromUtf8(std::string_view text);
+std::string ToUtf8(const QString& text);
 
 // Shows the characters that would break or reorder a line in Qt's text box,
 // where the line rule does not, as replacement characters.

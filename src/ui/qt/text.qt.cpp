@@ -20,15 +20,8 @@ namespace ui {
 namespace qt {
 namespace {
 
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it leaves
-// undefined map to the C1 controls of the same value, as Windows maps them.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Program text is bytes in the encoding of the locale the program was started
-// in. Qt 6 takes every Unix locale's 8-bit encoding for UTF-8, and QApplication
+// A command's output is bytes in the encoding of the locale the program was
+// started in. Qt 6 takes every Unix locale's 8-bit encoding for UTF-8, and QApplication
 // even switches LC_CTYPE to a UTF-8 locale as it starts; so the encoding is read
 // from the environment itself, as the C library resolves it, and the text is
 // converted with iconv. The C/POSIX locale's ASCII says nothing about bytes
@@ -65,34 +58,6 @@ public:
         }
         text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
         return text;
-    }
-
-    std::string Encode(const QString& text) const {
-        if (utf8_)
-            return text.toStdString();
-        // Up to four bytes per UTF-16 unit covers every multi-byte locale encoding.
-        std::string bytes(static_cast<std::size_t>(text.size()) * 4, '\0');
-        Converter convert(codeset_.c_str(), kUtf16);
-        char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-        std::size_t in_left = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
-        char* out = bytes.data();
-        std::size_t out_left = bytes.size();
-        while (in_left > 0) {
-            if (convert.Step(&in, &in_left, &out, &out_left))
-                break;
-            if (out_left == 0)
-                throw std::length_error("encoded text longer than its estimate");
-            // A character the locale cannot write becomes '?', as on Windows.
-            *out++ = '?';
-            --out_left;
-            const bool pair = QChar::isHighSurrogate(*reinterpret_cast<const char16_t*>(in)) &&
-                              in_left >= 2 * sizeof(char16_t);
-            const std::size_t skip = (pair ? 2 : 1) * sizeof(char16_t);
-            in += skip;
-            in_left -= skip;
-        }
-        bytes.resize(bytes.size() - out_left);
-        return bytes;
     }
 
 private:
@@ -148,52 +113,41 @@ private:
 
 } // namespace
 
-QString DecodeWindows1252(std::string_view text) {
-    QString decoded;
-    decoded.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        decoded += QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
-    }
-    return decoded;
-}
-
 QString FromLocal(std::string_view bytes) {
     return LocaleEncoding::Get().Decode(bytes);
 }
 
-std::string ToLocal(const QString& text) {
-    return LocaleEncoding::Get().Encode(text);
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toStdString();
 }
 
 // Text from outside (netstat prints socket paths any local user chooses) must
 // not shape the lines it is shown in: each of these characters shows as the
 // replacement character instead.
 void ReplaceLineShapingCharacters(QString& text) {
-    static constexpr char16_t kLineShaping[] = {
-        // QTextCursor::insertText starts a new block at the paragraph separator
-        // and the frame marks, and the layout breaks the line at the line
-        // separator: lines the line rule did not make.
-        u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1',
-        // The bidirectional embeddings, overrides and isolates reorder the
-        // rest of their line (an override turns "[end]" into "[dne["), so a
-        // socket's name could rearrange the addresses shown beside it.
-        u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', // LRE RLE PDF LRO RLO
-        u'\u2066', u'\u2067', u'\u2068', u'\u2069'};           // LRI RLI FSI PDI
-    // Output is mostly ASCII: one comparison passes over nearly every character.
-    static constexpr char16_t kLowest =
-        *std::min_element(std::begin(kLineShaping), std::end(kLineShaping));
+    // QTextCursor::insertText starts a new block at the paragraph separator
+    // and the frame marks, and the layout breaks the line at the line
+    // separator: lines the line rule did not make.
+    static constexpr char16_t kBreakLike[] = {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'};
     for (QChar& c : text) {
-        if (c.unicode() >= kLowest && std::find(std::begin(kLineShaping), std::end(kLineShaping),
-                                                c.unicode()) != std::end(kLineShaping))
+        const char16_t unit = c.unicode();
+        // Output is mostly ASCII, which shapes no line: one comparison passes
+        // over nearly every character.
+        if (unit < 0x80)
+            continue;
+        // The bidirectional controls reorder the rest of their line (an
+        // override turns "[end]" into "[dne[", a right-to-left mark swaps the
+        // addresses around it), so a socket's name could rearrange the
+        // addresses shown beside it. Each is a single UTF-16 unit.
+        if (detail::IsBidiControl(unit) ||
+            std::find(std::begin(kBreakLike), std::end(kBreakLike), unit) != std::end(kBreakLike))
             c = QChar::ReplacementCharacter;
     }
 }
 
 } // namespace qt
-
-std::string FromWindows1252(std::string_view text) {
-    return qt::ToLocal(qt::DecodeWindows1252(text));
-}
-
 } // namespace ui

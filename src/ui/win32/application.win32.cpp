@@ -267,10 +267,6 @@ NativeHandle FocusedWindow() {
     return ::GetFocus();
 }
 
-std::string FromWindows1252(std::string_view text) {
-    return win32::Narrow(win32::Decode(1252, text));
-}
-
 namespace {
 
 // The system sizes a message box to its text and cuts a longer caption short:

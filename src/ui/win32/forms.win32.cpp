@@ -106,11 +106,6 @@ std::string WindowText(HWND hwnd) {
     return win32::Narrow(text);
 }
 
-// The stored form description keeps its texts as Windows-1252 bytes.
-std::wstring StoredText(std::string_view windows_1252) {
-    return win32::Decode(1252, windows_1252);
-}
-
 // Decodes the lines into one CR LF text, in pieces of bounded size: never the
 // whole output joined as bytes beside the lines and the text.
 std::wstring DecodedWithBreaks(const TStringList& lines, UINT code_page) {
@@ -209,7 +204,9 @@ void TMemo::AppendLines(const TStringList& lines) {
     // The lines are what a console program wrote: text in the OEM code page,
     // which the child's own new console writes in. The line rule cut them on
     // bytes; no OEM code page has a CR, LF or NUL inside a character.
-    const std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    // A UTF-8 console (code page 65001) can write bidirectional controls.
+    detail::ReplaceBidiControls(text);
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();
@@ -279,7 +276,7 @@ void TForm::Close() {
 
 void TForm::NativeCreateWindow(const TFormArgs& args) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    const std::wstring class_name = StoredText(args.class_name);
+    const std::wstring class_name = win32::Widen(args.class_name);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_DBLCLKS;
@@ -317,11 +314,10 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     // not used, the outer size is never scaled. Owned by the application's
     // window, the form gets no taskbar button of its own.
     HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
-    HWND hwnd = ::CreateWindowExW(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
-                                  StoredText(args.caption).c_str(),
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance,
-                                  this);
+    HWND hwnd = ::CreateWindowExW(
+        WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
+        win32::Widen(args.caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+        CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance, this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + args.name + ", error " +
                                  std::to_string(::GetLastError()));
@@ -362,7 +358,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
     HWND hwnd = CreateControlWindow(*native_, *button, args, L"BUTTON", BS_PUSHBUTTON, 0,
                                     kFirstControlId + static_cast<int>(Controls().size()));
-    ::SetWindowTextW(hwnd, StoredText(args.caption).c_str());
+    ::SetWindowTextW(hwnd, win32::Widen(args.caption).c_str());
     return button;
 }
 
@@ -382,16 +378,16 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));
     ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
-    ::SetWindowTextW(hwnd, StoredText(text::JoinLines(args.lines, "\r\n")).c_str());
+    ::SetWindowTextW(hwnd, win32::Widen(text::JoinLines(args.lines, "\r\n")).c_str());
     if (!args.accessible_name.empty()) {
         // Without WS_VISIBLE: a sighted user sees the window as designed, while
         // Active Accessibility still reads the label's text as the box's name.
         const TBounds& design = memo->native().design;
-        memo->native().label = ::CreateWindowExW(
-            0, L"STATIC", StoredText(args.accessible_name).c_str(),
-            WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
-            design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
-            ::GetModuleHandleA(nullptr), nullptr);
+        memo->native().label =
+            ::CreateWindowExW(0, L"STATIC", win32::Widen(args.accessible_name).c_str(),
+                              WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
+                              design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
+                              ::GetModuleHandleA(nullptr), nullptr);
         if (memo->native().label == nullptr)
             throw std::runtime_error("cannot create the label of " + args.name);
     }

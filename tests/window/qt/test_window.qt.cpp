@@ -5,6 +5,7 @@
 #include "support/form_probe.h"
 #include "support/shown_texts.h"
 #include "support/test_support.h"
+#include "ui/qt/forms.qt.h"
 #include "window/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <unicode/uchar.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -313,6 +316,82 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     varnolt_test::CaseName());
 
+// Unicode's Bidi_Control property, every character of it, as ICU's copy of the
+// Unicode Character Database has it: not a list of our own.
+std::vector<char32_t> BidiControls() {
+    std::vector<char32_t> controls;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))
+            controls.push_back(static_cast<char32_t>(c));
+    }
+    return controls;
+}
+
+std::string Utf8Of(char32_t c) {
+    return QString::fromUcs4(&c, 1).toStdString();
+}
+
+// Each bidirectional control, in a line where it would move the addresses
+// (a right-to-left mark swaps "10.0.0.1:22" and "10.0.0.2:443"), shows as the
+// replacement character, and every line reads left to right as it was written.
+TEST_F(Window, NoBidirectionalControlReordersItsLine) {
+    const std::vector<char32_t> controls = BidiControls();
+    ASSERT_GE(controls.size(), 12u);
+    std::string out;
+    std::string shown;
+    for (const char32_t control : controls) {
+        out += "x" + Utf8Of(control) + " 10.0.0.1:22 10.0.0.2:443 ESTABLISHED\r\n";
+        shown += u8"x\uFFFD 10.0.0.1:22 10.0.0.2:443 ESTABLISHED\n";
+    }
+    NetstatWrites(out);
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), shown);
+
+    // Laid out by the box itself: each next character stands further right.
+    std::size_t i = 0;
+    for (QTextBlock block = memo()->document()->firstBlock(); block.isValid() && block.length() > 1;
+         block = block.next(), ++i) {
+        SCOPED_TRACE("U+" + QString::number(controls[i], 16).toUpper().toStdString());
+        int previous = -1;
+        for (int at = 0; at < block.length(); ++at) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + at);
+            const int x = memo()->cursorRect(cursor).x();
+            EXPECT_GT(x, previous) << "at " << at;
+            previous = x;
+        }
+    }
+    EXPECT_EQ(i, controls.size());
+}
+
+// Over every code point: what shapes a line becomes the replacement character,
+// and nothing else changes.
+TEST(LineShapingCharacters, AreTheBidiControlsAndTheBreakLikeOnesAndNoOthers) {
+    const std::vector<char32_t> bidi = BidiControls();
+    const char32_t break_like[] = {0x2028, 0x2029, 0xFDD0, 0xFDD1};
+    std::vector<char32_t> all;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            all.push_back(c);
+    }
+    QString text = QString::fromUcs4(all.data(), static_cast<qsizetype>(all.size()));
+    ui::qt::ReplaceLineShapingCharacters(text);
+    const QList<uint> after = text.toUcs4();
+    ASSERT_EQ(static_cast<std::size_t>(after.size()), all.size());
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const char32_t c = all[i];
+        const bool shapes =
+            std::find(bidi.begin(), bidi.end(), c) != bidi.end() ||
+            std::find(std::begin(break_like), std::end(break_like), c) != std::end(break_like);
+        const char32_t expected = shapes ? 0xFFFD : c;
+        if (after[static_cast<qsizetype>(i)] != expected)
+            ADD_FAILURE() << "U+" << std::hex << c;
+        replaced += shapes ? 1 : 0;
+    }
+    EXPECT_EQ(replaced, bidi.size() + std::size(break_like));
+}
+
 // --- The text box ----------------------------------------------------------------
 
 struct CopyCase {
@@ -438,38 +517,81 @@ protected:
     }
 };
 
-TEST(Latin1Locale, TextIsShownAndGivenBackInTheLocalesEncoding) {
-    // Made here, so the test depends on no locale being installed.
-    const std::string locales = varnolt_test::TestBinDir() + "/locales";
-    const std::string latin1 = locales + "/de_DE.ISO-8859-1";
-    ::mkdir(locales.c_str(), 0755);
-    const capture::Result made =
-        capture::Run("localedef -i de_DE -f ISO-8859-1 \"" + latin1 + "\"");
-    if (!std::ifstream(latin1 + "/LC_CTYPE"))
-        GTEST_SKIP() << "cannot make a Latin-1 locale with localedef (needs the locales "
-                        "package's sources): "
-                     << varnolt_test::Describe(made);
-    // With LOCPATH set, glibc's newlocale never frees the list it makes of it
-    // (61 bytes, once); the leak checker of a sanitizer build is told so, and
-    // only that.
-    const std::string suppressions = locales + "/leaks.supp";
-    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
-    EXPECT_EQ(varnolt_test::RunTestsInChild("InChild.Latin1LocaleShowsAndGivesBackItsOwnBytes",
-                                            {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1",
-                                             "LSAN_OPTIONS=suppressions=" + suppressions}),
+// The program's own texts show exactly in every locale; what netstat printed
+// is decoded by the locale's encoding. Each row names a locale and what
+// netstat writes in its encoding.
+struct LocaleCase {
+    const char* name;
+    const char* locale; // LC_ALL
+    const char* source; // localedef's -i and -f, or null: a locale the system has
+    const char* charmap;
+    std::string out;   // one line as netstat writes it, in the locale's encoding
+    std::string shown; // the same line as the box shows it, in UTF-8
+};
+
+const LocaleCase kLocaleCases[] = {
+    {"Utf8", "C.UTF-8", nullptr, nullptr, u8"TCP 0.0.0.0:135 ABHÖREN \u00A0\r\n",
+     u8"TCP 0.0.0.0:135 ABHÖREN \u00A0\n"},
+    {"Latin1", "de_DE.ISO-8859-1", "de_DE", "ISO-8859-1",
+     "TCP 0.0.0.0:135 ABH\xD6REN \xFC\xDF\xB0\xA0\r\n", u8"TCP 0.0.0.0:135 ABHÖREN üß°\u00A0\n"},
+    {"Koi8R", "ru_RU.KOI8-R", "ru_RU", "KOI8-R",
+     "TCP 0.0.0.0:135 \xF3\xEC\xF5\xFB\xE1\xE0 \xA3\xF6\r\n", u8"TCP 0.0.0.0:135 СЛУШАЮ ёЖ\n"},
+    {"EucJp", "ja_JP.EUC-JP", "ja_JP", "EUC-JP",
+     "TCP 0.0.0.0:135 \xC2\xD4\xA4\xC1\xBC\xF5\xA4\xB1 \x8E\xB1\r\n",
+     u8"TCP 0.0.0.0:135 待ち受け ｱ\n"},
+    // ASCII says nothing about bytes above 0x7F: Qt runs this locale as UTF-8.
+    {"C", "C", nullptr, nullptr, u8"TCP 0.0.0.0:135 ABHÖREN\r\n", u8"TCP 0.0.0.0:135 ABHÖREN\n"},
+};
+
+class InLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(InLocale, OwnTextsShowExactlyAndOutputByTheLocalesEncoding) {
+    const LocaleCase& c = GetParam();
+    std::vector<std::string> environment = {std::string("LC_ALL=") + c.locale,
+                                            std::string("VARNOLT_LOCALE_CASE=") + c.name};
+    if (c.source != nullptr) {
+        // Made here, so the test depends on no locale being installed.
+        const std::string locales = varnolt_test::TestBinDir() + "/locales";
+        const std::string made_locale = locales + "/" + c.locale;
+        ::mkdir(locales.c_str(), 0755);
+        const capture::Result made = capture::Run("localedef -i " + std::string(c.source) + " -f " +
+                                                  c.charmap + " \"" + made_locale + "\"");
+        if (!std::ifstream(made_locale + "/LC_CTYPE"))
+            GTEST_SKIP() << "cannot make the locale " << c.locale
+                         << " with localedef (needs the locales package's sources): "
+                         << varnolt_test::Describe(made);
+        // With LOCPATH set, glibc's newlocale never frees the list it makes of
+        // it (61 bytes, once); the leak checker of a sanitizer build is told
+        // so, and only that.
+        const std::string suppressions = locales + "/leaks.supp";
+        std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+        environment.push_back("LOCPATH=" + locales);
+        environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+    }
+    EXPECT_EQ(varnolt_test::RunTestsInChild("InChild.LocaleShowsOwnTextsExactlyAndDecodesOutput",
+                                            environment),
               0);
 }
 
-TEST_F(InChild, Latin1LocaleShowsAndGivesBackItsOwnBytes) {
-    NetstatWrites("  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\xA0\r\n");
-    frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(CopiedSelection(SelectAll),
-              QString::fromUtf8(u8"  TCP    0.0.0.0:135    ABHÖREN üß°\u00A0\n"));
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(),
-              "  TCP    0.0.0.0:135    ABH\xD6REN \xFC\xDF\xB0\xA0\n");
+INSTANTIATE_TEST_SUITE_P(Locales, InLocale, ::testing::ValuesIn(kLocaleCases),
+                         varnolt_test::CaseName());
+
+TEST_F(InChild, LocaleShowsOwnTextsExactlyAndDecodesOutput) {
+    const std::string name = Env("VARNOLT_LOCALE_CASE");
+    const auto row = std::find_if(std::begin(kLocaleCases), std::end(kLocaleCases),
+                                  [&name](const LocaleCase& c) { return c.name == name; });
+    ASSERT_NE(row, std::end(kLocaleCases)) << name;
+
+    EXPECT_EQ(window()->windowTitle(), QString::fromUtf8(varnolt_test::kCaption));
+    EXPECT_EQ(frmVarnolt->Caption(), varnolt_test::kCaption);
+    EXPECT_EQ(button()->text(), QStringLiteral("Show IT"));
     EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
-    // The euro sign has no Latin-1 byte.
-    EXPECT_EQ(ui::FromWindows1252("l\xE4\xDF \x80"), "l\xE4\xDF ?");
+    EXPECT_EQ(memo()->accessibleName(), QStringLiteral("Ausgabe von netstat"));
+
+    NetstatWrites(row->out);
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(CopiedSelection(SelectAll), QString::fromUtf8(row->shown.c_str()));
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), row->shown);
 
     ui::SetMessageBoxHook(nullptr);
     const std::shared_ptr<void> unstartable = window_test::NetstatThatCannotStart();
@@ -514,7 +636,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfMemoryCase{"InCuttingLines", "--out-lines 33554432 0", 384},
         // 2 Mi short lines: 36 MiB collected, some 200 MiB as lines, but the
         // text box needs several hundred bytes a line more.
-        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384}),
+        OutOfMemoryCase{"InFillingTheBox", "--out-lines 2097152 16", 384},
+        // One line of 50,000,000 characters: collected, cut and decoded in
+        // some 300 MiB, but laid out whole in some 2 GiB.
+        OutOfMemoryCase{"InLayingOutOneHugeLine", "--out-lines 1 50000000", 768}),
     varnolt_test::CaseName());
 
 TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
@@ -545,6 +670,23 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
 }
 #endif
+
+// A line wider than Qt can lay out (a width past 2^25 pixels wraps round in
+// its fixed point) is said, not shown with its end out of reach.
+TEST_F(Window, LineTooWideToLayOutIsSaidAndTheNextPressWorks) {
+    varnolt_test::SetEnv(
+        "VARNOLT_STANDIN",
+        ("--out " + varnolt_test::Hex("short\r\n") + " --out-lines 1 8000000").c_str());
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+    EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too long for the text box to show.");
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+
+    NetstatWrites("after\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+}
 
 // --- The application object ------------------------------------------------------------
 
@@ -597,30 +739,5 @@ TEST_F(Window, ApplicationObjectIsClearedWithIt) {
     frmVarnolt = nullptr;
     EXPECT_EQ(ui::Application, nullptr);
 }
-
-// --- Text from Windows-1252 --------------------------------------------------------------
-
-struct EncodingCase {
-    const char* name;
-    std::string windows_1252;
-    std::string local;
-};
-
-class FromWindows1252 : public Window, public ::testing::WithParamInterface<EncodingCase> {};
-
-TEST_P(FromWindows1252, GivesTheLocalesBytes) {
-    // The tests run in a UTF-8 locale, or in C, which is shown as UTF-8 too;
-    // a Latin-1 locale has its own test, in a child process.
-    EXPECT_EQ(ui::FromWindows1252(GetParam().windows_1252), GetParam().local);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FromWindows1252,
-    ::testing::Values(EncodingCase{"Ascii", "netstat -a -n", "netstat -a -n"},
-                      EncodingCase{"Umlauts", "l\xE4\xDF\xD6\xFC", u8"läßÖü"},
-                      EncodingCase{"EuroAndQuotes", "\x80\x84\x93\x9F", u8"€„“Ÿ"},
-                      EncodingCase{"UndefinedCodesStayControls", "\x81\x8D", "\xC2\x81\xC2\x8D"},
-                      EncodingCase{"Empty", "", ""}),
-    varnolt_test::CaseName());
 
 } // namespace
