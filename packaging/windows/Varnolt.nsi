@@ -83,6 +83,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; What Cancel in the box that says Varnolt is running leaves: nothing changed,
+; as long as nothing has been.
+Var CancelLeaves
+
 ; What the installer and the uninstaller both need; NSIS wants each function
 ; twice, the uninstaller's named un.*.
 !macro SharedFunctions un
@@ -118,6 +122,7 @@ Function ${un}Normalise
     Push $R1
     ; Empty for a folder that is not there.
     GetFullPathName /SHORT $R1 $R0
+    ClearErrors
     ${If} $R1 != ""
         StrCpy $R0 $R1
     ${EndIf}
@@ -154,11 +159,11 @@ Function ${un}InUse
 FunctionEnd
 
 ; Called with $R9 in use: says so, returns on Retry, and on Cancel ends with
-; exit code 2, which is also what a silent run does.
+; exit code 2, which is also what a silent run does. $CancelLeaves says what.
 Function ${un}RetryOrStop
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
-        open). Please close it, then choose Retry.$\r$\n$\r$\nCancel stops here: nothing has \
-        been changed." /SD IDCANCEL IDRETRY retry
+        open). Please close it, then choose Retry.$\r$\n$\r$\nCancel stops here: \
+        $CancelLeaves" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort
 retry:
@@ -317,6 +322,7 @@ Section "Varnolt"
     ${EndIf}
 
     ; Nothing is written while Varnolt runs from either folder.
+    StrCpy $CancelLeaves "nothing has been changed."
     ${Do}
         StrCpy $R0 "$INSTDIR"
         Call InUse
@@ -349,6 +355,8 @@ Section "Varnolt"
         Delete "$PLUGINSDIR\earlier-uninstall.exe"
     ${EndIf}
 
+    ; Only a program started since the check can stop these now.
+    StrCpy $CancelLeaves "Varnolt's files are not all written; please run Setup again."
     SetOutPath "$INSTDIR"
     ; A file that cannot be written sets the error flag, with no question.
     SetOverwrite try
@@ -407,6 +415,7 @@ FunctionEnd
 ; three files (none while Varnolt runs), then the folder when that is empty,
 ; and only then the shortcut and the entry under Apps & features.
 Section "Uninstall"
+    StrCpy $CancelLeaves "nothing has been changed."
     ${Do}
         StrCpy $R0 "$INSTDIR"
         Call un.InUse
@@ -420,6 +429,8 @@ Section "Uninstall"
         ${EndIf}
         Call un.RetryOrStop
     ${Loop}
+    StrCpy $CancelLeaves "Varnolt is removed in part and still registered; please uninstall \
+        it again."
     ${Do}
         ClearErrors
         Delete "$INSTDIR\LICENSE"

@@ -3,8 +3,9 @@
 // VARNOLT_INSTALL_DIR), the Start-menu shortcut, the one entry under Apps &
 // features, and the installed program opening its window. The driver runs
 // Installed.* after a silent install and Removed.* after a silent uninstall.
-// Setup.* drive the installer VARNOLT_SETUP through its pages as a person
-// would, and Running.* wait for what the driver started to show or to end.
+// Setup.* drive the installer (the command line VARNOLT_SETUP) or the
+// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, and
+// Running.* wait for what the driver started to show or to end.
 #include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "varnolt_version.h"
@@ -252,19 +253,20 @@ HWND Control(HWND parent, int id, const std::string& caption = "") {
     return nullptr;
 }
 
-// The installer started with the command line VARNOLT_SETUP names, for a
-// person to click through; one that hangs is ended when the test is.
+// The installer or uninstaller started with the command line in the
+// environment variable `variable`, for a person to click through; one that
+// hangs is ended when the test is.
 class Installer {
   public:
-    Installer() {
-        const char* setup = std::getenv("VARNOLT_SETUP");
-        if (setup == nullptr || *setup == '\0')
+    explicit Installer(const char* variable) {
+        const char* command = std::getenv(variable);
+        if (command == nullptr || *command == '\0')
             return;
-        std::string command = std::string("\"") + setup + "\"";
+        std::string line = command;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &process_))
+        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process_))
             process_ = {};
     }
     Installer(const Installer&) = delete;
@@ -348,6 +350,13 @@ class Installer {
         return Press("&Finish");
     }
 
+    // The person gives up: Cancel on the wizard.
+    void Cancel() const {
+        HWND wizard = Wizard();
+        ::PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard, IDCANCEL)));
+    }
+
     // The exit code once it has ended, or ~0 if it does not.
     DWORD ExitCode() const {
         DWORD code = ~DWORD{0};
@@ -367,13 +376,55 @@ void Answer(HWND box, int id) {
     WaitFor([box]() -> HWND { return ::IsWindow(box) ? nullptr : box; });
 }
 
+// The Varnolt the driver started, as the person has it open.
+class OpenProgram {
+  public:
+    OpenProgram() : window_(::FindWindowA(nullptr, kCaption)) {
+        DWORD id = 0;
+        if (window_ != nullptr && ::GetWindowThreadProcessId(window_, &id) != 0)
+            process_ = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    }
+    OpenProgram(const OpenProgram&) = delete;
+    OpenProgram& operator=(const OpenProgram&) = delete;
+    ~OpenProgram() {
+        if (process_ != nullptr)
+            ::CloseHandle(process_);
+    }
+
+    bool IsOpen() const { return process_ != nullptr; }
+
+    // The person closes it; true once it has ended.
+    bool Close() const {
+        ::PostMessageA(window_, WM_CLOSE, 0, 0);
+        return ::WaitForSingleObject(process_, kHangLimitMs) == WAIT_OBJECT_0;
+    }
+
+  private:
+    HWND window_;
+    HANDLE process_ = nullptr;
+};
+
+// Waits for the box that says Varnolt is running: Retry and Cancel, no Ignore.
+HWND RunningBox(const Installer& installer) {
+    HWND box = WaitFor([&] { return installer.Box(); });
+    EXPECT_NE(box, nullptr) << "no box while Varnolt runs";
+    if (box == nullptr)
+        return nullptr;
+    const std::string text = Installer::BoxText(box);
+    EXPECT_NE(text.find("Varnolt is running"), std::string::npos) << text;
+    EXPECT_NE(::GetDlgItem(box, IDRETRY), nullptr) << text;
+    EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << text;
+    EXPECT_EQ(::GetDlgItem(box, IDIGNORE), nullptr) << text;
+    return box;
+}
+
 // A folder typed into the box on the folder page, as a person types it (one
 // key at a time, which the page checks at every key), then Install: the
 // installation goes into a folder Varnolt of its own in it. The driver looks
 // at where it went.
 TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
     const char* typed = std::getenv("VARNOLT_TYPED_DIR");
-    Installer setup;
+    Installer setup("VARNOLT_SETUP");
     if (!setup.Started() || typed == nullptr)
         GTEST_SKIP() << "VARNOLT_SETUP and VARNOLT_TYPED_DIR name the installer and the folder";
     ASSERT_TRUE(setup.Press("&Next >"));
@@ -394,39 +445,42 @@ TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
 // says so and offers Retry and Cancel, no Ignore; Retry asks again while it
 // still runs; once the person has closed it, Retry installs.
 TEST(Setup, RunningCopyOffersRetryAndCancel) {
-    HWND program = ::FindWindowA(nullptr, kCaption);
-    ASSERT_NE(program, nullptr) << "Varnolt is not running";
-    DWORD program_id = 0;
-    ::GetWindowThreadProcessId(program, &program_id);
-    HANDLE running = ::OpenProcess(SYNCHRONIZE, FALSE, program_id);
-    ASSERT_NE(running, nullptr);
-    Installer setup;
-    if (!setup.Started()) {
-        ::CloseHandle(running);
+    OpenProgram program;
+    ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
+    Installer setup("VARNOLT_SETUP");
+    if (!setup.Started())
         GTEST_SKIP() << "VARNOLT_SETUP names the installer";
-    }
     ASSERT_TRUE(setup.Press("&Next >"));
     ASSERT_TRUE(setup.Press("I &Agree"));
     ASSERT_TRUE(setup.Press("&Install"));
-
-    for (const bool still_running : {true, false}) {
-        HWND box = WaitFor([&] { return setup.Box(); });
-        ASSERT_NE(box, nullptr) << "no box while Varnolt runs";
-        const std::string text = Installer::BoxText(box);
-        EXPECT_NE(text.find("Varnolt is running"), std::string::npos) << text;
-        EXPECT_NE(::GetDlgItem(box, IDRETRY), nullptr) << text;
-        EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << text;
-        EXPECT_EQ(::GetDlgItem(box, IDIGNORE), nullptr) << text;
-        if (!still_running) {
-            // The person closes Varnolt.
-            ::PostMessageA(program, WM_CLOSE, 0, 0);
-            ASSERT_EQ(::WaitForSingleObject(running, kHangLimitMs), WAIT_OBJECT_0);
-        }
-        Answer(box, IDRETRY);
-    }
-    ::CloseHandle(running);
+    HWND box = RunningBox(setup);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDRETRY);
+    box = RunningBox(setup);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(program.Close());
+    Answer(box, IDRETRY);
     ASSERT_TRUE(setup.Finish());
     EXPECT_EQ(setup.ExitCode(), 0u);
+}
+
+// Uninstalling on the pages while Varnolt runs: the same box, and Cancel ends
+// the uninstaller with exit code 2. The driver sees that nothing changed.
+TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
+    OpenProgram program;
+    ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
+    Installer uninstaller("VARNOLT_UNINSTALL");
+    if (!uninstaller.Started())
+        GTEST_SKIP() << "VARNOLT_UNINSTALL names the uninstaller";
+    ASSERT_TRUE(uninstaller.Press("&Uninstall"));
+    HWND box = RunningBox(uninstaller);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDRETRY);
+    box = RunningBox(uninstaller);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDCANCEL);
+    uninstaller.Cancel();
+    EXPECT_EQ(uninstaller.ExitCode(), 2u);
 }
 
 // Varnolt's window, started by the driver, is up.
@@ -435,7 +489,8 @@ TEST(Running, ProgramWindowShown) {
 }
 
 // No NSIS uninstaller is running any more: a started uninstall.exe hands over
-// to a copy of itself in the temporary folder (Un_A.exe) and ends at once.
+// to a copy of itself in the temporary folder (Un.exe; Un_A.exe in other NSIS
+// versions) and ends at once.
 TEST(Running, NoUninstallerLeft) {
     auto uninstaller_running = []() -> bool {
         HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -446,7 +501,8 @@ TEST(Running, NoUninstallerLeft) {
         bool found = false;
         for (BOOL more = ::Process32First(snapshot, &entry); more && !found;
              more = ::Process32Next(snapshot, &entry))
-            found = ::_strnicmp(entry.szExeFile, "Un_", 3) == 0;
+            found = ::_stricmp(entry.szExeFile, "Un.exe") == 0 ||
+                    ::_strnicmp(entry.szExeFile, "Un_", 3) == 0;
         ::CloseHandle(snapshot);
         return found;
     };

@@ -14,8 +14,9 @@
 #   7. installing over a running Varnolt, silently, in place or elsewhere:
 #      refused, nothing changed; on the pages: Retry and Cancel, no Ignore, and
 #      once the person closes Varnolt, Retry installs;
-#   8. uninstalling while Varnolt runs: refused, the installation stays whole
-#      and registered; a reinstall works after;
+#   8. uninstalling while Varnolt runs, silently and on the pages: refused
+#      (Retry and Cancel), the installation stays whole and registered; a
+#      reinstall works after;
 #   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
 #      given another folder: nothing of theirs or of the installation goes;
 #      the uninstaller given its own folder in another spelling removes it.
@@ -32,9 +33,9 @@ if [ ! -f "$setup" ]; then
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The installer as the probe starts it, on Wine's drive Z:.
 setup="$(realpath "$setup")"
-export VARNOLT_SETUP="Z:${setup//\//\\}"
+# The command line that starts the installer from the probe (Wine has / as Z:).
+export VARNOLT_SETUP="\"Z:${setup//\//\\}\""
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 program=""
@@ -121,15 +122,18 @@ stop_program() {
     program=""
     settle "the program ended"
 }
-# The exit code of an uninstall by the uninstaller UNINSTALL_EXE for the folder
-# FOLDER: run from a copy with _?=FOLDER, as a caller that waits for it runs it.
-uninstall_status() { # uninstall_status UNINSTALL_EXE FOLDER
-    mkdir -p "$drive_c/waiting"
-    cp "$1" "$drive_c/waiting/uninstall.exe"
-    timeout 120 "$wine" 'C:\waiting\uninstall.exe' /S "_?=$2"
-    local status=$?
+# A copy of the uninstaller UNINSTALL_EXE as C:\waiting\uninstall.exe, to be
+# run with _?=FOLDER as a caller that waits for it runs it: the process that
+# uninstalls is then the one started, and its exit code the uninstall's.
+waiting_copy() { # waiting_copy UNINSTALL_EXE
     rm -rf "$drive_c/waiting"
-    return $status
+    mkdir -p "$drive_c/waiting"
+    cp "$1" "$drive_c/waiting/uninstall.exe" || fail "no uninstaller at $1"
+}
+# The exit code of a silent uninstall by UNINSTALL_EXE of FOLDER.
+uninstall_status() { # uninstall_status UNINSTALL_EXE FOLDER
+    waiting_copy "$1"
+    timeout 120 "$wine" 'C:\waiting\uninstall.exe' /S "_?=$2"
 }
 
 rm -rf "$prefix"
@@ -220,6 +224,10 @@ unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
 uninstall_status "$drive_c/Varnolt/uninstall.exe" 'C:\Varnolt'
 [ $? -ne 0 ] || fail "the uninstaller ended with 0 while Varnolt ran"
 unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
+echo "-- on the pages: Retry and Cancel; Cancel changes nothing"
+waiting_copy "$drive_c/Varnolt/uninstall.exe"
+VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Varnolt' probe '' 'Setup.UninstallWhileRunningOffersRetryAndCancel'
+unchanged 'C:\Varnolt' "$before" "by an uninstall on the pages while Varnolt ran"
 probe 'C:\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
 stop_program
 install 'again after the refused uninstall'
