@@ -282,22 +282,22 @@ class Installer {
 
     bool Started() const { return process_.hProcess != nullptr; }
 
-    // The wizard: the top-level window with a Back button.
+    // The wizard: the window of its own with a Back button.
     HWND Wizard() const {
         return WaitFor([this]() -> HWND {
             for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
-                if (::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, 3) != nullptr)
+                if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) == nullptr &&
+                    ::GetDlgItem(hwnd, 3) != nullptr)
                     return hwnd;
             }
             return nullptr;
         });
     }
 
-    // A message box over the wizard, or null.
+    // A message box over the wizard (which owns it), or null.
     HWND Box() const {
         for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
-            if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) != nullptr &&
-                ::GetDlgItem(hwnd, 3) == nullptr)
+            if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) != nullptr)
                 return hwnd;
         }
         return nullptr;
