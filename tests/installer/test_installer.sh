@@ -20,9 +20,10 @@
 #   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
 #      given another folder: nothing of theirs or of the installation goes;
 #      the uninstaller given its own folder in another spelling removes it.
-# The uninstaller's exit code is read from a copy run with _?=, as NSIS has a
-# caller that waits for it do: started as it is, uninstall.exe hands over to a
-# copy of itself and ends at once, so the probe waits for that copy instead.
+# The uninstaller's exit code is read from a copy of it run with _?=, the way
+# NSIS has a caller run an uninstaller it waits for: started as it is,
+# uninstall.exe hands over to a copy of itself and ends at once, and there the
+# probe waits for that copy instead.
 # Every wait is bounded.
 #   test_installer.sh SETUP.EXE PROBE.EXE PREFIX
 set -uo pipefail
@@ -84,6 +85,12 @@ foreign() { # foreign FOLDER NAME...
 untouched() { # untouched FOLDER WHEN
     (cd "$1" && sha256sum --quiet -c "$1.sha256") || fail "someone else's files in $1 changed $2"
 }
+loose() { # loose WINDOWS_DIR: fails when Varnolt's files lie loose in the folder
+    local name
+    for name in Varnolt.exe LICENSE uninstall.exe; do
+        [ ! -e "$(on_c "$1")/$name" ] || fail "$name lies loose in $1"
+    done
+}
 # What a person can see of the installation in a folder: its files' bytes and
 # times, the shortcut's, and the entry under Apps & features.
 snapshot() { # snapshot WINDOWS_DIR
@@ -142,12 +149,6 @@ timeout 300 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot"
 settle wineboot
 drive_c="$prefix/drive_c"
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
-loose() { # loose WINDOWS_DIR: fails when Varnolt's files lie loose in the folder
-    local name
-    for name in Varnolt.exe LICENSE uninstall.exe; do
-        [ ! -e "$(on_c "$1")/$name" ] || fail "$name lies loose in $1"
-    done
-}
 program_files="$drive_c/Program Files/Varnolt"
 
 install "into Program Files"
