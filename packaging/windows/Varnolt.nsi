@@ -3,7 +3,16 @@
 ; uninstaller listed under Apps & features; /S installs and uninstalls
 ; silently. It never overwrites or removes a file it did not put there, and an
 ; earlier installation in another folder is uninstalled first, so that there is
-; always one. Built by cmake/downloads_windows.cmake, which passes:
+; always one. Every change is all or nothing: while Varnolt runs, neither the
+; installer nor the uninstaller touches a file or the registration (it says so
+; and offers Retry and Cancel; silently it ends with exit code 2), and it never
+; ends the person's program.
+; The 32-bit and the 64-bit installer make one product: one registration in the
+; 64-bit registry view on 64-bit Windows and one shortcut, so the one replaces
+; the other in its folder. Two would put two entries named Varnolt under Apps &
+; features and two Start-menu entries for one program, with nothing to tell
+; the person which to keep.
+; Built by cmake/downloads_windows.cmake, which passes:
 ;   ARCH (win64 | win32), VERSION, EXE, LICENSE_FILE, ICON, WIZARD_BITMAP,
 ;   HEADER_BITMAP, OUTFILE, PUBLISHER, COPYRIGHT, DESCRIPTION
 Unicode true
@@ -18,8 +27,8 @@ SetCompressor /SOLID lzma
 SetDateSave off
 
 !include "MUI2.nsh"
-!include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "x64.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt"
 !define FOLDER "Varnolt"
@@ -35,7 +44,11 @@ RequestExecutionLevel admin
 !else
     InstallDir "$PROGRAMFILES\${FOLDER}"
 !endif
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; A drive root is a place to choose too: C:\ gives C:\Varnolt. (The registered
+; folder is read in .onInit, from the one registry view both installers use.)
+AllowRootDirInstall true
+; No Ignore for a file that cannot be written: Retry or Cancel.
+AllowSkipFiles off
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
@@ -70,16 +83,130 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; The files go into a folder Varnolt of their own: a folder the person picks
-; (or /D= names) is its parent, unless it is called Varnolt already.
-Function OwnFolder
-    ${GetFileName} "$INSTDIR" $0
-    ${If} $0 != "${FOLDER}" ; case-insensitive, as Windows' names are
-        StrCpy $0 "$INSTDIR" 1 -1
-        ${If} $0 == "\"
-            StrCpy $INSTDIR "$INSTDIR${FOLDER}"
+; What Cancel in the box that says Varnolt is running leaves: nothing changed,
+; as long as nothing has been.
+Var CancelLeaves
+
+; What the installer and the uninstaller both need; NSIS wants each function
+; twice, the uninstaller's named un.*.
+!macro SharedFunctions un
+; One registration for both installers: on 64-bit Windows the 32-bit one
+; reads and writes the 64-bit registry view too.
+Function ${un}OneRegistryView
+!if "${ARCH}" != "win64" ; whose own view it is
+    ${If} ${RunningX64}
+        SetRegView 64
+    ${EndIf}
+!endif
+FunctionEnd
+
+; The folder in $R0 without trailing backslashes, but a drive root's (C:\).
+Function ${un}TrimFolder
+    Push $R1
+again:
+    StrLen $R1 $R0
+    IntCmp $R1 3 done done
+    StrCpy $R1 $R0 1 -1
+    StrCmp $R1 "\" 0 done
+    StrCpy $R0 $R0 -1
+    Goto again
+done:
+    Pop $R1
+FunctionEnd
+
+; The folder in $R0 in one spelling: no trailing backslash (but a drive root's),
+; the full path in short names where it exists, so that two spellings of one
+; folder compare equal (NSIS compares strings without regard to case).
+Function ${un}Normalise
+    Call ${un}TrimFolder
+    Push $R1
+    ; Empty for a folder that is not there.
+    GetFullPathName /SHORT $R1 $R0
+    ClearErrors
+    ${If} $R1 != ""
+        StrCpy $R0 $R1
+    ${EndIf}
+    Pop $R1
+FunctionEnd
+
+; Sets $R2 to 1 when $R0 and $R1 name one folder, else to "".
+Function ${un}SameFolder
+    Push $R0
+    Call ${un}Normalise
+    StrCpy $R2 $R0
+    StrCpy $R0 $R1
+    Call ${un}Normalise
+    ${If} $R0 == $R2
+        StrCpy $R2 1
+    ${Else}
+        StrCpy $R2 ""
+    ${EndIf}
+    Pop $R0
+FunctionEnd
+
+; Sets $R9 to the first of Varnolt's files in the folder $R0 that cannot be
+; opened for writing, else to "". A running program's file cannot (Windows and
+; Wine alike), so this is asked before anything is written or deleted; a file
+; that is not there is not in use.
+Function ${un}InUse
+    Push $R1
+    Push $R2
+    StrCpy $R9 ""
+    !insertmacro ProbeFile "$R0\Varnolt.exe"
+    !insertmacro ProbeFile "$R0\LICENSE"
+    Pop $R2
+    Pop $R1
+FunctionEnd
+
+; Called with $R9 in use: says so, returns on Retry, and on Cancel ends with
+; exit code 2, which is also what a silent run does. $CancelLeaves says what.
+Function ${un}RetryOrStop
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
+        open). Please close it, then choose Retry.$\r$\n$\r$\nCancel stops here: \
+        $CancelLeaves" /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Abort
+retry:
+FunctionEnd
+!macroend
+
+; Sets $R9 to FILE when it is there and cannot be opened for writing.
+!macro ProbeFile FILE
+    ${If} $R9 == ""
+        ; GENERIC_WRITE, shared with every other opener, OPEN_EXISTING.
+        System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .R1 ?e'
+        Pop $R2
+        ${If} $R1 P= -1
+            ${If} $R2 <> 2 ; ERROR_FILE_NOT_FOUND
+            ${AndIf} $R2 <> 3 ; ERROR_PATH_NOT_FOUND
+                StrCpy $R9 "${FILE}"
+            ${EndIf}
         ${Else}
-            StrCpy $INSTDIR "$INSTDIR\${FOLDER}"
+            System::Call 'kernel32::CloseHandle(p R1)'
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+!insertmacro SharedFunctions ""
+!insertmacro SharedFunctions "un."
+
+; The files go into a folder Varnolt of their own: a folder the person picks
+; (or /D= names), a drive root too, is its parent, unless it is called Varnolt
+; already.
+Function OwnFolder
+    StrCpy $R0 "$INSTDIR"
+    Call TrimFolder
+    StrLen $R1 "${FOLDER}"
+    IntOp $R1 $R1 + 1
+    StrCpy $R2 $R0 "" -$R1
+    ${If} $R2 == "\${FOLDER}" ; case-insensitive, as Windows' names are
+        StrCpy $INSTDIR $R0
+    ${Else}
+        StrCpy $R1 $R0 1 -1
+        ${If} $R1 == "\"
+            StrCpy $INSTDIR "$R0${FOLDER}"
+        ${Else}
+            StrCpy $INSTDIR "$R0\${FOLDER}"
         ${EndIf}
     ${EndIf}
 FunctionEnd
@@ -89,9 +216,11 @@ FunctionEnd
 ; says Varnolt is), else to "".
 Function CheckFolder
     StrCpy $0 ""
-    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $1 == "$INSTDIR"
-        Return
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+        StrCpy $R1 "$INSTDIR"
+        Call SameFolder
+        ${IfThen} $R2 == 1 ${|} Return ${|}
     ${EndIf}
     ${If} ${FileExists} "$INSTDIR\Varnolt.exe"
     ${OrIf} ${FileExists} "$INSTDIR\LICENSE"
@@ -102,8 +231,28 @@ Function CheckFolder
     ${EndIf}
 FunctionEnd
 
+; $INSTDIR is the registered installation's folder unless /D= names another.
+; (InstallDirRegKey would read the 32-bit installer's own registry view.)
+Function RegisteredUnlessNamed
+    ; NSIS takes /D= from its command line, after a space, as it is written.
+    System::Call 'kernel32::GetCommandLineW() t .R0'
+    StrLen $R1 $R0
+    StrCpy $R2 0
+    ${DoWhile} $R2 < $R1
+        StrCpy $R3 $R0 4 $R2
+        ${IfThen} $R3 S== " /D=" ${|} Return ${|}
+        IntOp $R2 $R2 + 1
+    ${Loop}
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+        StrCpy $INSTDIR $R0
+    ${EndIf}
+FunctionEnd
+
 Function .onInit
     SetShellVarContext all
+    Call OneRegistryView
+    Call RegisteredUnlessNamed
     Call OwnFolder
     ${If} ${Silent}
         Call CheckFolder
@@ -117,15 +266,14 @@ FunctionEnd
 
 Function DirectoryLeave
     Call OwnFolder
+    ; The box shows the folder Varnolt goes into; leaving the page reads
+    ; $INSTDIR back from it, so without this a typed C:\Tools would stay.
+    SendMessage $mui.DirectoryPage.Directory ${WM_SETTEXT} 0 "STR:$INSTDIR"
     Call CheckFolder
     ${If} $0 != ""
         MessageBox MB_ICONSTOP "$0"
         Abort ; stays on the page
     ${EndIf}
-FunctionEnd
-
-Function un.onInit
-    SetShellVarContext all
 FunctionEnd
 
 ; Adds the size in bytes of FILE to $0.
@@ -136,26 +284,90 @@ FunctionEnd
     IntOp $0 $0 + $2
 !macroend
 
+; Writes FILE with the given File or WriteUninstaller line; a file that cannot
+; be written (Varnolt started since the check) is offered again or ends Setup.
+!macro WriteOrStop FILE WRITE
+    ${Do}
+        ClearErrors
+        ${WRITE}
+        ${IfNot} ${Errors}
+            ${ExitDo}
+        ${EndIf}
+        StrCpy $R9 "${FILE}"
+        Call RetryOrStop
+    ${Loop}
+!macroend
+
 Section "Varnolt"
-    ; An earlier installation in another folder goes first, silently through
-    ; its own uninstaller. _?= runs that in place, so ExecWait waits for it; it
-    ; cannot remove itself then, so this does, with the folder if it is empty.
-    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $1 != ""
-    ${AndIf} $1 != "$INSTDIR"
-    ${AndIf} ${FileExists} "$1\uninstall.exe"
-        ExecWait '"$1\uninstall.exe" /S _?=$1'
-        Delete "$1\uninstall.exe"
-        RMDir "$1"
+    ; The folder rule once more, however the folder was chosen.
+    Call OwnFolder
+    Call CheckFolder
+    ${If} $0 != ""
+        MessageBox MB_ICONSTOP "$0" /SD IDOK
+        SetErrorLevel 2
+        Abort
     ${EndIf}
 
+    ; An earlier installation in another folder goes, through its own
+    ; uninstaller; registered here, it is this product's.
+    StrCpy $5 ""
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+        StrCpy $R1 "$INSTDIR"
+        Call SameFolder
+        ${If} $R2 != 1
+        ${AndIf} ${FileExists} "$R0\uninstall.exe"
+            StrCpy $5 $R0
+        ${EndIf}
+    ${EndIf}
+
+    ; Nothing is written while Varnolt runs from either folder.
+    StrCpy $CancelLeaves "nothing has been changed."
+    ${Do}
+        StrCpy $R0 "$INSTDIR"
+        Call InUse
+        ${If} $R9 == ""
+        ${AndIf} $5 != ""
+            StrCpy $R0 $5
+            Call InUse
+        ${EndIf}
+        ${If} $R9 == ""
+            ${ExitDo}
+        ${EndIf}
+        Call RetryOrStop
+    ${Loop}
+
+    ${If} $5 != ""
+        ; From a copy, so that it removes its own file as well and its exit
+        ; code comes back (started as it is, it would hand over to a copy of
+        ; its own and end at once).
+        InitPluginsDir
+        CopyFiles /SILENT "$5\uninstall.exe" "$PLUGINSDIR\earlier-uninstall.exe"
+        ClearErrors
+        ExecWait '"$PLUGINSDIR\earlier-uninstall.exe" /S _?=$5' $0
+        ${If} ${Errors}
+        ${OrIf} $0 <> 0
+            MessageBox MB_ICONSTOP "Varnolt is installed in $5 too, and that installation could \
+                not be removed (is Varnolt running from there?). Nothing has been changed." /SD IDOK
+            SetErrorLevel 2
+            Abort
+        ${EndIf}
+        Delete "$PLUGINSDIR\earlier-uninstall.exe"
+    ${EndIf}
+
+    ; Only a program started since the check can stop these now.
+    StrCpy $CancelLeaves "Varnolt's files are not all written; please run Setup again."
     SetOutPath "$INSTDIR"
-    File "/oname=Varnolt.exe" "${EXE}"
-    File "/oname=LICENSE" "${LICENSE_FILE}"
-    WriteUninstaller "$INSTDIR\uninstall.exe"
+    ; A file that cannot be written sets the error flag, with no question.
+    SetOverwrite try
+    !insertmacro WriteOrStop "$INSTDIR\Varnolt.exe" 'File "/oname=Varnolt.exe" "${EXE}"'
+    !insertmacro WriteOrStop "$INSTDIR\LICENSE" 'File "/oname=LICENSE" "${LICENSE_FILE}"'
+    !insertmacro WriteOrStop "$INSTDIR\uninstall.exe" 'WriteUninstaller "$INSTDIR\uninstall.exe"'
+    SetOverwrite on
     CreateShortcut "$SMPROGRAMS\Varnolt.lnk" "$INSTDIR\Varnolt.exe" "" "$INSTDIR\Varnolt.exe" 0 \
         SW_SHOWNORMAL "" "${DESCRIPTION}"
 
+    ; The registration last, once every file is in place.
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnolt"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
@@ -175,17 +387,84 @@ Section "Varnolt"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Removes what the installer wrote and nothing else: its three files, the folder
-; when that is empty then, and the shortcut and the entry under Apps & features
-; when they are this installation's.
-Section "Uninstall"
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 == "$INSTDIR"
-        Delete "$SMPROGRAMS\Varnolt.lnk"
-        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+; An uninstaller removes only the installation it belongs to: the one
+; registered in its own folder ($INSTDIR: where uninstall.exe is, or what _?=
+; names). A copy anywhere else removes nothing.
+Function un.onInit
+    SetShellVarContext all
+    Call un.OneRegistryView
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 == ""
+        MessageBox MB_ICONSTOP "No Varnolt installation is registered on this computer, so this \
+            uninstaller in $INSTDIR removes nothing." /SD IDOK
+        SetErrorLevel 2
+        Abort
     ${EndIf}
-    Delete "$INSTDIR\Varnolt.exe"
-    Delete "$INSTDIR\LICENSE"
-    Delete "$INSTDIR\uninstall.exe"
+    StrCpy $R1 "$INSTDIR"
+    Call un.SameFolder
+    ${If} $R2 != 1
+        MessageBox MB_ICONSTOP "Varnolt is installed in $R0, not in $INSTDIR. This uninstaller \
+            belongs to no installation here and removes nothing; Varnolt is removed under \
+            Apps & features." /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
+FunctionEnd
+
+; Removes what the installer wrote and nothing else, all or nothing: first its
+; three files (none while Varnolt runs), then the folder when that is empty,
+; and only then the shortcut and the entry under Apps & features.
+Section "Uninstall"
+    StrCpy $CancelLeaves "nothing has been changed."
+    ${Do}
+        StrCpy $R0 "$INSTDIR"
+        Call un.InUse
+        ${If} $R9 == ""
+            ClearErrors
+            Delete "$INSTDIR\Varnolt.exe"
+            ${IfNot} ${Errors}
+                ${ExitDo}
+            ${EndIf}
+            StrCpy $R9 "$INSTDIR\Varnolt.exe"
+        ${EndIf}
+        Call un.RetryOrStop
+    ${Loop}
+    StrCpy $CancelLeaves "Varnolt is removed in part and still registered; please uninstall \
+        it again."
+    ${Do}
+        ClearErrors
+        Delete "$INSTDIR\LICENSE"
+        ${IfNot} ${Errors}
+            ${ExitDo}
+        ${EndIf}
+        StrCpy $R9 "$INSTDIR\LICENSE"
+        Call un.RetryOrStop
+    ${Loop}
+    ; Run in place (_?=), an uninstaller cannot remove its own file: NSIS
+    ; leaves that to whoever started it so. Run as usual it works from a copy,
+    ; and the starter it came from may still be ending for a moment.
+    StrCpy $R0 "$EXEDIR"
+    StrCpy $R1 "$INSTDIR"
+    Call un.SameFolder
+    ${If} $R2 != 1
+        StrCpy $1 0
+        ${Do}
+            ClearErrors
+            Delete "$INSTDIR\uninstall.exe"
+            ${IfNot} ${Errors}
+                ${ExitDo}
+            ${EndIf}
+            IntOp $1 $1 + 1
+            ${If} $1 < 50
+                Sleep 100
+            ${Else}
+                StrCpy $R9 "$INSTDIR\uninstall.exe"
+                Call un.RetryOrStop
+                StrCpy $1 0
+            ${EndIf}
+        ${Loop}
+    ${EndIf}
     RMDir "$INSTDIR"
+    Delete "$SMPROGRAMS\Varnolt.lnk"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

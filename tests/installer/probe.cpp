@@ -3,6 +3,9 @@
 // VARNOLT_INSTALL_DIR), the Start-menu shortcut, the one entry under Apps &
 // features, and the installed program opening its window. The driver runs
 // Installed.* after a silent install and Removed.* after a silent uninstall.
+// Setup.* drive the installer (the command line VARNOLT_SETUP) or the
+// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, and
+// Running.* wait for what the driver started to show or to end.
 #include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
 #include "varnolt_version.h"
@@ -13,6 +16,8 @@
 
 #include <objbase.h>
 #include <shlobj.h>
+
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <optional>
@@ -201,6 +206,309 @@ TEST(Installed, ProgramOpensItsWindowAndClosesWithZero) {
     ASSERT_EQ(button_captions.size(), 1u);
     EXPECT_EQ(button_captions[0], "Varnolt");
     EXPECT_EQ(code, 0u);
+}
+
+// Waits up to kHangLimitMs for `find` to give a window.
+template <typename Find>
+HWND WaitFor(Find find) {
+    for (DWORD waited = 0; waited < kHangLimitMs; waited += 50) {
+        if (HWND hwnd = find())
+            return hwnd;
+        ::Sleep(50);
+    }
+    return nullptr;
+}
+
+// A control's text, asked of the control itself: GetWindowText does not ask a
+// window of another process, and a box's text typed or set later is not in
+// what it keeps.
+std::string TextOf(HWND hwnd) {
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                               SMTO_ABORTIFHUNG, 5000, &length))
+        return "<no answer>";
+    return varnolt_test::Utf8(std::wstring_view(text, length));
+}
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+    return TRUE;
+}
+
+// Every control inside the window, the pages' controls inside the wizard too.
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> found;
+    ::EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The visible control with this id (or, for id 0, this caption) inside `parent`.
+HWND Control(HWND parent, int id, const std::string& caption = "") {
+    for (HWND hwnd : Descendants(parent)) {
+        if (::IsWindowVisible(hwnd) &&
+            (id != 0 ? ::GetDlgCtrlID(hwnd) == id : TextOf(hwnd) == caption))
+            return hwnd;
+    }
+    return nullptr;
+}
+
+// The installer or uninstaller started with the command line in the
+// environment variable `variable`, for a person to click through; one that
+// hangs is ended when the test is.
+class Installer {
+  public:
+    explicit Installer(const char* variable) {
+        const char* command = std::getenv(variable);
+        if (command == nullptr || *command == '\0')
+            return;
+        std::string line = command;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process_))
+            process_ = {};
+    }
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+    ~Installer() {
+        if (process_.hProcess == nullptr)
+            return;
+        if (::WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
+            ::TerminateProcess(process_.hProcess, 99);
+        ::CloseHandle(process_.hProcess);
+        ::CloseHandle(process_.hThread);
+    }
+
+    bool Started() const { return process_.hProcess != nullptr; }
+
+    // The wizard: the window of its own with a Back button.
+    HWND Wizard() const {
+        return WaitFor([this]() -> HWND {
+            for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+                if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) == nullptr &&
+                    ::GetDlgItem(hwnd, 3) != nullptr)
+                    return hwnd;
+            }
+            return nullptr;
+        });
+    }
+
+    // A message box over the wizard (which owns it), or null.
+    HWND Box() const {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+            if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) != nullptr)
+                return hwnd;
+        }
+        return nullptr;
+    }
+
+    // Waits until the wizard's main button reads `label` and can be pressed,
+    // then presses it. False when it never does (a box over the wizard is
+    // reported, since that is what stopped it).
+    ::testing::AssertionResult Press(const char* label) const {
+        HWND wizard = Wizard();
+        if (wizard == nullptr)
+            return ::testing::AssertionFailure() << "no wizard window";
+        HWND button = ::GetDlgItem(wizard, IDOK);
+        HWND box = nullptr;
+        const bool ready = WaitFor([&]() -> HWND {
+                               box = Box();
+                               if (box != nullptr)
+                                   return box;
+                               return TextOf(button) == label &&
+                                              ::IsWindowEnabled(button)
+                                          ? button
+                                          : nullptr;
+                           }) == button;
+        if (!ready) {
+            return ::testing::AssertionFailure()
+                   << "the button never read " << label << "; it reads "
+                   << TextOf(button)
+                   << (box != nullptr ? "; a box says: " + BoxText(box) : "");
+        }
+        ::PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+        return ::testing::AssertionSuccess();
+    }
+
+    // Every text in the box, the buttons' included.
+    static std::string BoxText(HWND box) {
+        std::string text;
+        for (HWND hwnd : Descendants(box))
+            text += TextOf(hwnd) + "|";
+        return text;
+    }
+
+    // On the finish page: leaves "Run Varnolt" unticked and presses Finish.
+    ::testing::AssertionResult Finish() const {
+        HWND wizard = Wizard();
+        HWND run = WaitFor([&] { return Control(wizard, 0, "Run Varnolt"); });
+        if (run == nullptr)
+            return ::testing::AssertionFailure() << "no finish page";
+        ::SendMessageA(run, BM_SETCHECK, BST_UNCHECKED, 0);
+        return Press("&Finish");
+    }
+
+    // The person gives up: Cancel on the wizard.
+    void Cancel() const {
+        HWND wizard = Wizard();
+        ::PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard, IDCANCEL)));
+    }
+
+    // The exit code once it has ended, or ~0 if it does not.
+    DWORD ExitCode() const {
+        DWORD code = ~DWORD{0};
+        if (::WaitForSingleObject(process_.hProcess, kHangLimitMs) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+  private:
+    PROCESS_INFORMATION process_{};
+};
+
+// Answers the box with the button `id` and waits until it has gone.
+void Answer(HWND box, int id) {
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(box, id)));
+    WaitFor([box]() -> HWND { return ::IsWindow(box) ? nullptr : box; });
+}
+
+// The Varnolt the driver started, as the person has it open.
+class OpenProgram {
+  public:
+    OpenProgram() : window_(::FindWindowA(nullptr, kCaption)) {
+        DWORD id = 0;
+        if (window_ != nullptr && ::GetWindowThreadProcessId(window_, &id) != 0)
+            process_ = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    }
+    OpenProgram(const OpenProgram&) = delete;
+    OpenProgram& operator=(const OpenProgram&) = delete;
+    ~OpenProgram() {
+        if (process_ != nullptr)
+            ::CloseHandle(process_);
+    }
+
+    bool IsOpen() const { return process_ != nullptr; }
+
+    // The person closes it; true once it has ended.
+    bool Close() const {
+        ::PostMessageA(window_, WM_CLOSE, 0, 0);
+        return ::WaitForSingleObject(process_, kHangLimitMs) == WAIT_OBJECT_0;
+    }
+
+  private:
+    HWND window_;
+    HANDLE process_ = nullptr;
+};
+
+// Waits for the box that says Varnolt is running: Retry and Cancel, no Ignore.
+HWND RunningBox(const Installer& installer) {
+    HWND box = WaitFor([&] { return installer.Box(); });
+    EXPECT_NE(box, nullptr) << "no box while Varnolt runs";
+    if (box == nullptr)
+        return nullptr;
+    const std::string text = Installer::BoxText(box);
+    EXPECT_NE(text.find("Varnolt is running"), std::string::npos) << text;
+    EXPECT_NE(::GetDlgItem(box, IDRETRY), nullptr) << text;
+    EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << text;
+    EXPECT_EQ(::GetDlgItem(box, IDIGNORE), nullptr) << text;
+    return box;
+}
+
+// A folder typed into the box on the folder page, as a person types it (one
+// key at a time, which the page checks at every key), then Install: the
+// installation goes into a folder Varnolt of its own in it. The driver looks
+// at where it went.
+TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
+    const char* typed = std::getenv("VARNOLT_TYPED_DIR");
+    Installer setup("VARNOLT_SETUP");
+    if (!setup.Started() || typed == nullptr)
+        GTEST_SKIP() << "VARNOLT_SETUP and VARNOLT_TYPED_DIR name the installer and the folder";
+    ASSERT_TRUE(setup.Press("&Next >"));
+    ASSERT_TRUE(setup.Press("I &Agree"));
+    HWND wizard = setup.Wizard();
+    HWND folder = WaitFor([wizard] { return Control(wizard, 1019); });
+    ASSERT_NE(folder, nullptr) << "no folder box";
+    ::SendMessageA(folder, EM_SETSEL, 0, -1);
+    for (const char* key = typed; *key != '\0'; ++key)
+        ::SendMessageA(folder, WM_CHAR, static_cast<unsigned char>(*key), 0);
+    ASSERT_EQ(TextOf(folder), typed);
+    ASSERT_TRUE(setup.Press("&Install"));
+    ASSERT_TRUE(setup.Finish());
+    EXPECT_EQ(setup.ExitCode(), 0u);
+}
+
+// Installing while the installed Varnolt (which the driver started) runs: a box
+// says so and offers Retry and Cancel, no Ignore; Retry asks again while it
+// still runs; once the person has closed it, Retry installs.
+TEST(Setup, RunningCopyOffersRetryAndCancel) {
+    OpenProgram program;
+    ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
+    Installer setup("VARNOLT_SETUP");
+    if (!setup.Started())
+        GTEST_SKIP() << "VARNOLT_SETUP names the installer";
+    ASSERT_TRUE(setup.Press("&Next >"));
+    ASSERT_TRUE(setup.Press("I &Agree"));
+    ASSERT_TRUE(setup.Press("&Install"));
+    HWND box = RunningBox(setup);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDRETRY);
+    box = RunningBox(setup);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(program.Close());
+    Answer(box, IDRETRY);
+    ASSERT_TRUE(setup.Finish());
+    EXPECT_EQ(setup.ExitCode(), 0u);
+}
+
+// Uninstalling on the pages while Varnolt runs: the same box, and Cancel ends
+// the uninstaller with exit code 2. The driver sees that nothing changed.
+TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
+    OpenProgram program;
+    ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
+    Installer uninstaller("VARNOLT_UNINSTALL");
+    if (!uninstaller.Started())
+        GTEST_SKIP() << "VARNOLT_UNINSTALL names the uninstaller";
+    ASSERT_TRUE(uninstaller.Press("&Uninstall"));
+    HWND box = RunningBox(uninstaller);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDRETRY);
+    box = RunningBox(uninstaller);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDCANCEL);
+    uninstaller.Cancel();
+    EXPECT_EQ(uninstaller.ExitCode(), 2u);
+}
+
+// Varnolt's window, started by the driver, is up.
+TEST(Running, ProgramWindowShown) {
+    EXPECT_NE(WaitFor([] { return ::FindWindowA(nullptr, kCaption); }), nullptr);
+}
+
+// No NSIS uninstaller is running any more: a started uninstall.exe hands over
+// to a copy of itself in the temporary folder (Un.exe; Un_A.exe in other NSIS
+// versions) and ends at once.
+TEST(Running, NoUninstallerLeft) {
+    auto uninstaller_running = []() -> bool {
+        HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return false;
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        bool found = false;
+        for (BOOL more = ::Process32First(snapshot, &entry); more && !found;
+             more = ::Process32Next(snapshot, &entry))
+            found = ::_stricmp(entry.szExeFile, "Un.exe") == 0 ||
+                    ::_strnicmp(entry.szExeFile, "Un_", 3) == 0;
+        ::CloseHandle(snapshot);
+        return found;
+    };
+    HWND none = reinterpret_cast<HWND>(1);
+    EXPECT_NE(WaitFor([&]() -> HWND { return uninstaller_running() ? nullptr : none; }), nullptr)
+        << "an uninstaller still runs after " << kHangLimitMs << " ms";
 }
 
 // The installer's files are gone; whether its folder is (it stays while it

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The win64 installer end to end, in a fresh Wine prefix of its own, all silent:
+# The win64 installer end to end, in a fresh Wine prefix of its own:
 #   1. install: the probe looks at what it left and starts the program;
 #   2. install again into another folder: the first installation is gone, one
 #      entry under Apps & features remains, a photo already in the new folder
@@ -7,7 +7,23 @@
 #   3. install into a folder holding another program's LICENSE and
 #      uninstall.exe and a photo: Varnolt goes into a folder of its own inside
 #      it; uninstall: those files are untouched;
-#   4. a folder Varnolt that holds another LICENSE is refused, untouched.
+#   4. a folder Varnolt that holds another LICENSE is refused, untouched;
+#   5. the folder page driven as a person would: C:\Typed typed, then Install,
+#      gives C:\Typed\Varnolt;
+#   6. /D=C:\ gives C:\Varnolt, not the installation registered elsewhere;
+#   7. installing over a running Varnolt, silently, in place or elsewhere:
+#      refused, nothing changed; on the pages: Retry and Cancel, no Ignore, and
+#      once the person closes Varnolt, Retry installs;
+#   8. uninstalling while Varnolt runs, silently and on the pages: refused
+#      (Retry and Cancel), the installation stays whole and registered; a
+#      reinstall works after;
+#   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
+#      given another folder: nothing of theirs or of the installation goes;
+#      the uninstaller given its own folder in another spelling removes it.
+# The uninstaller's exit code is read from a copy of it run with _?=, the way
+# NSIS has a caller run an uninstaller it waits for: started as it is,
+# uninstall.exe hands over to a copy of itself and ends at once, and there the
+# probe waits for that copy instead.
 # Every wait is bounded.
 #   test_installer.sh SETUP.EXE PROBE.EXE PREFIX
 set -uo pipefail
@@ -18,9 +34,13 @@ if [ ! -f "$setup" ]; then
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+setup="$(realpath "$setup")"
+# The command line that starts the installer from the probe (Wine has / as Z:).
+export VARNOLT_SETUP="\"Z:${setup//\//\\}\""
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-trap 'timeout 30 "$wineserver" -k 2>/dev/null; rm -rf "$prefix"' EXIT
+program=""
+trap '[ -n "$program" ] && kill "$program"; timeout 30 "$wineserver" -k 2>/dev/null; rm -rf "$prefix"' EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
 # Waits for every process in the prefix to end: an NSIS uninstaller copies
@@ -38,10 +58,15 @@ install() { # install WHAT ARGS...
     timeout 120 "$wine" "$setup" /S "$@" || fail "the installer ($what) ended with $?"
     settle "install $what"
 }
+# The Linux path of a folder on C:.
+on_c() { # on_c WINDOWS_DIR
+    local path="$drive_c/${1#[Cc]:\\}"
+    printf '%s' "${path//\\//}"
+}
 uninstall() { # uninstall WINDOWS_DIR
     echo "== silent uninstall from $1"
-    local uninstaller="$drive_c/${1#C:\\}/uninstall.exe"
-    uninstaller="${uninstaller//\\//}"
+    local uninstaller
+    uninstaller="$(on_c "$1")/uninstall.exe"
     [ -f "$uninstaller" ] || fail "no uninstaller at $uninstaller"
     timeout 120 "$wine" "$uninstaller" /S || fail "the uninstaller ended with $?"
     settle "uninstall from $1"
@@ -60,12 +85,70 @@ foreign() { # foreign FOLDER NAME...
 untouched() { # untouched FOLDER WHEN
     (cd "$1" && sha256sum --quiet -c "$1.sha256") || fail "someone else's files in $1 changed $2"
 }
+loose() { # loose WINDOWS_DIR: fails when Varnolt's files lie loose in the folder
+    local name
+    for name in Varnolt.exe LICENSE uninstall.exe; do
+        [ ! -e "$(on_c "$1")/$name" ] || fail "$name lies loose in $1"
+    done
+}
+# What a person can see of the installation in a folder: its files' bytes and
+# times, the shortcut's, and the entry under Apps & features.
+snapshot() { # snapshot WINDOWS_DIR
+    local folder shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnolt.lnk"
+    folder="$(on_c "$1")"
+    (cd "$folder" && sha256sum -- * && stat -c '%n %s %y' -- *) 2>&1
+    sha256sum "$shortcut" 2>&1
+    timeout 60 "$wine" reg query "HKLM\\$uninstall_key" 2>&1 | tr -d '\r'
+}
+unchanged() { # unchanged WINDOWS_DIR BEFORE WHEN
+    local after
+    after="$(snapshot "$1")"
+    [ "$after" = "$2" ] || fail "the installation in $1 changed $3: $(diff <(echo "$2") <(echo "$after"))"
+}
+# Makes the installation in a folder look like an older one's: other bytes in
+# its program and licence, another version registered. An install that rewrote
+# any of them shows.
+age() { # age WINDOWS_DIR
+    local folder
+    folder="$(on_c "$1")"
+    printf 'an older build' >>"$folder/Varnolt.exe"
+    printf 'an older licence\r\n' >>"$folder/LICENSE"
+    timeout 60 "$wine" reg add "HKLM\\$uninstall_key" /v DisplayVersion /d 0.9 /f >/dev/null ||
+        fail "could not age the registration"
+}
+# Starts the installed program in the background, as a person has it open,
+# until stop_program ends it (the test does; the installer never may).
+start_program() { # start_program WINDOWS_DIR
+    "$wine" "$1\\Varnolt.exe" >/dev/null 2>&1 &
+    program=$!
+    probe "$1" 'Running.ProgramWindowShown'
+}
+stop_program() {
+    kill "$program" 2>/dev/null
+    wait "$program" 2>/dev/null
+    program=""
+    settle "the program ended"
+}
+# A copy of the uninstaller UNINSTALL_EXE as C:\waiting\uninstall.exe, to be
+# run with _?=FOLDER as a caller that waits for it runs it: the process that
+# uninstalls is then the one started, and its exit code the uninstall's.
+waiting_copy() { # waiting_copy UNINSTALL_EXE
+    rm -rf "$drive_c/waiting"
+    mkdir -p "$drive_c/waiting"
+    cp "$1" "$drive_c/waiting/uninstall.exe" || fail "no uninstaller at $1"
+}
+# The exit code of a silent uninstall by UNINSTALL_EXE of FOLDER.
+uninstall_status() { # uninstall_status UNINSTALL_EXE FOLDER
+    waiting_copy "$1"
+    timeout 120 "$wine" 'C:\waiting\uninstall.exe' /S "_?=$2"
+}
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot"
 settle wineboot
 drive_c="$prefix/drive_c"
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
 program_files="$drive_c/Program Files/Varnolt"
 
 install "into Program Files"
@@ -97,4 +180,81 @@ settle refused
 [ $status -ne 0 ] || fail "the installer took C:\\Other\\Varnolt, which holds another LICENSE"
 untouched "$drive_c/Other/Varnolt" "by the refused install"
 [ "$(ls -A "$drive_c/Other/Varnolt")" = LICENSE ] || fail "written into C:\\Other\\Varnolt: $(ls -A "$drive_c/Other/Varnolt")"
-echo "installed, reinstalled, ran and uninstalled silently; someone else's files untouched"
+
+echo "== the folder page: C:\\Typed typed, then Install"
+foreign "$drive_c/Typed" notes.txt
+VARNOLT_TYPED_DIR='C:\Typed' probe '' 'Setup.TypedFolderGetsAFolderVarnoltOfItsOwn'
+settle "the installer's pages"
+probe 'C:\Typed\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
+untouched "$drive_c/Typed" "by the install"
+loose 'C:\Typed'
+
+# An installation is registered in C:\Typed\Varnolt: the root is not ignored
+# in favour of it.
+install 'into the drive root' '/D=C:\'
+probe 'C:\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
+[ ! -e "$drive_c/Typed/Varnolt" ] || fail "the installation in C:\\Typed\\Varnolt is still there"
+untouched "$drive_c/Typed" "by the install into C:\\"
+loose 'C:\'
+
+echo "== installing over a running Varnolt"
+age 'C:\Varnolt'
+start_program 'C:\Varnolt'
+before="$(snapshot 'C:\Varnolt')"
+for folder in '' 'C:\Elsewhere'; do
+    echo "-- silently into ${folder:-the folder of the installation}"
+    timeout 120 "$wine" "$setup" /S ${folder:+"/D=$folder"}
+    status=$?
+    [ $status -ne 0 ] || fail "the installer ended with 0 while Varnolt ran"
+    unchanged 'C:\Varnolt' "$before" "by an install while Varnolt ran"
+done
+[ ! -e "$drive_c/Elsewhere" ] || fail "written into C:\\Elsewhere while Varnolt ran: $(ls -A "$drive_c/Elsewhere")"
+echo "-- on the pages: Retry and Cancel; closed, Retry installs"
+probe '' 'Setup.RunningCopyOffersRetryAndCancel'
+wait "$program"
+program=""
+settle "the installer's pages"
+probe 'C:\Varnolt' 'Installed.*'
+
+echo "== uninstalling while Varnolt runs, then a reinstall"
+start_program 'C:\Varnolt'
+before="$(snapshot 'C:\Varnolt')"
+timeout 120 "$wine" 'C:\Varnolt\uninstall.exe' /S || fail "uninstall.exe did not start its copy"
+probe '' 'Running.NoUninstallerLeft'
+unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
+uninstall_status "$drive_c/Varnolt/uninstall.exe" 'C:\Varnolt'
+[ $? -ne 0 ] || fail "the uninstaller ended with 0 while Varnolt ran"
+unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
+echo "-- on the pages: Retry and Cancel; Cancel changes nothing"
+waiting_copy "$drive_c/Varnolt/uninstall.exe"
+VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Varnolt' probe '' 'Setup.UninstallWhileRunningOffersRetryAndCancel'
+unchanged 'C:\Varnolt' "$before" "by an uninstall on the pages while Varnolt ran"
+probe 'C:\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
+stop_program
+install 'again after the refused uninstall'
+probe 'C:\Varnolt' 'Installed.*'
+
+echo "== uninstallers given someone else's folder"
+foreign "$drive_c/Unpacked" Varnolt.exe LICENSE README.txt
+foreign "$drive_c/Varnolt2" Varnolt.exe LICENSE
+cp "$drive_c/Varnolt/uninstall.exe" "$drive_c/Unpacked/uninstall.exe"
+before="$(snapshot 'C:\Varnolt')"
+timeout 120 "$wine" 'C:\Unpacked\uninstall.exe' /S || fail "the copied uninstall.exe did not start its copy"
+probe '' 'Running.NoUninstallerLeft'
+for folder in 'C:\Unpacked' 'C:\Varnolt2' 'C:\'; do
+    uninstall_status "$drive_c/Unpacked/uninstall.exe" "$folder"
+    [ $? -ne 0 ] || fail "the uninstaller given $folder ended with 0"
+done
+untouched "$drive_c/Unpacked" "by an uninstaller copied there"
+untouched "$drive_c/Varnolt2" "by an uninstaller given that folder"
+unchanged 'C:\Varnolt' "$before" "by an uninstaller given another folder"
+
+echo "-- its own folder in another spelling removes the installation"
+uninstall_status "$drive_c/Varnolt/uninstall.exe" 'c:\VARNOLT\' || fail "the uninstaller ended with $?"
+probe 'C:\Varnolt' 'Removed.*'
+[ ! -e "$drive_c/Varnolt" ] || fail "C:\\Varnolt is left: $(ls -A "$drive_c/Varnolt")"
+echo "-- with nothing installed"
+uninstall_status "$drive_c/Unpacked/uninstall.exe" 'C:\Unpacked'
+[ $? -ne 0 ] || fail "the uninstaller ended with 0 with nothing installed"
+untouched "$drive_c/Unpacked" "by an uninstaller with nothing installed"
+echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
