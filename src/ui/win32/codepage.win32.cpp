@@ -131,6 +131,50 @@ void CodePageDecoder::Finish(std::wstring& out) {
     held_.clear();
 }
 
+namespace {
+
+// Lines are converted in pieces of this size: one call for many short lines,
+// never the whole output joined as bytes beside the lines and the text.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
+} // namespace
+
+LineDecoder::LineDecoder(UINT code_page) : decoder_(code_page) {
+    piece_.reserve(kLinePiece);
+}
+
+void LineDecoder::Collect(std::string_view bytes, std::wstring& out) {
+    while (!bytes.empty()) {
+        const std::size_t room = std::min(kLinePiece - piece_.size(), bytes.size());
+        piece_.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
+        if (piece_.size() == kLinePiece) {
+            decoder_.Decode(piece_, out);
+            piece_.clear();
+        }
+    }
+}
+
+void LineDecoder::Add(std::string_view line, std::wstring& out) {
+    // Every line starts between characters: the one before ended whole.
+    const std::size_t complete = decoder_.CompleteLength(line);
+    Collect(line.substr(0, complete), out);
+    if (complete < line.size()) {
+        // Joined to the break, a lead byte would take the CR for its trail.
+        decoder_.Decode(piece_, out);
+        piece_.clear();
+        decoder_.Decode(line.substr(complete), out);
+        decoder_.Finish(out);
+    }
+    Collect("\r\n", out);
+}
+
+void LineDecoder::Finish(std::wstring& out) {
+    decoder_.Decode(piece_, out);
+    piece_.clear();
+    decoder_.Finish(out);
+}
+
 std::wstring Decode(UINT code_page, std::string_view bytes) {
     CodePageDecoder decoder(code_page);
     std::wstring text;

@@ -25,16 +25,40 @@ public:
     // Appends what is left of a character cut short at the very end.
     void Finish(std::wstring& out);
 
+    // The length of the longest start of `bytes` that ends between characters,
+    // `bytes` starting at a character's start.
+    std::size_t CompleteLength(std::string_view bytes) const;
+
 private:
     enum class Kind { SingleByte, DoubleByte, Utf8 };
-    // The length of the longest start of `bytes` that ends between characters.
-    std::size_t CompleteLength(std::string_view bytes) const;
     void DecodeWhole(std::string_view bytes, std::wstring& out) const;
 
     UINT code_page_;
     Kind kind_ = Kind::SingleByte;
     bool lead_[256] = {};
     std::string held_;
+};
+
+// Decodes a console's lines into one text, each line followed by CR LF, in few
+// conversion calls however short the lines. Every line is decoded on its own:
+// a character its end cuts short (a lone lead byte at a line's end, before a
+// NUL or at the end of the output) ends there, shown as at the end of a text,
+// and never takes the break after it, or the next line, for its rest.
+class LineDecoder {
+public:
+    explicit LineDecoder(UINT code_page);
+
+    // Appends the characters of `line` and the break after it, or keeps them
+    // for one later call that converts many lines at once.
+    void Add(std::string_view line, std::wstring& out);
+    // Appends every line kept so far.
+    void Finish(std::wstring& out);
+
+private:
+    void Collect(std::string_view bytes, std::wstring& out);
+
+    CodePageDecoder decoder_;
+    std::string piece_;
 };
 
 // Text in `code_page`, decoded whole.

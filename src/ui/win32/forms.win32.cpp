@@ -150,34 +150,16 @@ std::wstring StoredText(std::string_view windows_1252) {
     return win32::Decode(1252, windows_1252);
 }
 
-// Decodes the lines into one CR LF text, in pieces of bounded size: never the
-// whole output joined as bytes beside the lines and the text.
+// Decodes the lines into one CR LF text, each line on its own.
 std::wstring DecodedWithBreaks(const TStringList& lines, UINT code_page) {
-    constexpr std::size_t kPiece = 64 * 1024;
     std::size_t bytes = 0;
     for (const std::string& line : lines)
         bytes += line.size() + 2;
     std::wstring text;
     text.reserve(bytes); // no code page makes more UTF-16 units than bytes
-    win32::CodePageDecoder decoder(code_page);
-    std::string piece;
-    piece.reserve(kPiece);
-    const auto add = [&](std::string_view part) {
-        while (!part.empty()) {
-            const std::size_t room = std::min(kPiece - piece.size(), part.size());
-            piece.append(part.substr(0, room));
-            part.remove_prefix(room);
-            if (piece.size() == kPiece) {
-                decoder.Decode(piece, text);
-                piece.clear();
-            }
-        }
-    };
-    for (const std::string& line : lines) {
-        add(line);
-        add("\r\n");
-    }
-    decoder.Decode(piece, text);
+    win32::LineDecoder decoder(code_page);
+    for (const std::string& line : lines)
+        decoder.Add(line, text);
     decoder.Finish(text);
     return text;
 }
@@ -247,7 +229,8 @@ void TMemo::AppendLines(const TStringList& lines) {
         return;
     // The lines are what a console program wrote: text in the OEM code page,
     // which the child's own new console writes in. The line rule cut them on
-    // bytes; no OEM code page has a CR, LF or NUL inside a character.
+    // bytes; no OEM code page has a CR, LF or NUL inside a character, and a
+    // character cut short at a line's end ends there.
     const std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
