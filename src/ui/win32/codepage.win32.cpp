@@ -15,6 +15,10 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 28;
 // The longest character of any code page: a four-byte UTF-8 sequence.
 constexpr std::size_t kLongestCharacter = 4;
 
+// Lines are converted in pieces of this size: one call for many short lines,
+// never the whole output joined as bytes beside the lines and the text.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
 std::size_t Utf8SequenceLength(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF)
         return 2;
@@ -133,11 +137,24 @@ void CodePageDecoder::Finish(std::wstring& out) {
 
 namespace {
 
-// Lines are converted in pieces of this size: one call for many short lines,
-// never the whole output joined as bytes beside the lines and the text.
-constexpr std::size_t kLinePiece = 64 * 1024;
+// Gathers lines and their breaks into pieces of kLinePiece bytes, each decoded
+// in one call.
+class LineDecoder {
+public:
+    explicit LineDecoder(UINT code_page);
 
-} // namespace
+    // Appends the characters of `line` and the break after it, or keeps them
+    // for a later call that converts many lines at once.
+    void Add(std::string_view line, std::wstring& out);
+    // Appends every line kept so far.
+    void Finish(std::wstring& out);
+
+private:
+    void Collect(std::string_view bytes, std::wstring& out);
+
+    CodePageDecoder decoder_;
+    std::string piece_;
+};
 
 LineDecoder::LineDecoder(UINT code_page) : decoder_(code_page) {
     piece_.reserve(kLinePiece);
@@ -173,6 +190,22 @@ void LineDecoder::Finish(std::wstring& out) {
     decoder_.Decode(piece_, out);
     piece_.clear();
     decoder_.Finish(out);
+}
+
+} // namespace
+
+std::wstring DecodeLines(UINT code_page, std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last) {
+    std::size_t bytes = 0;
+    for (auto line = first; line != last; ++line)
+        bytes += line->size() + 2;
+    std::wstring text;
+    text.reserve(bytes); // no code page makes more UTF-16 units than bytes
+    LineDecoder decoder(code_page);
+    for (auto line = first; line != last; ++line)
+        decoder.Add(*line, text);
+    decoder.Finish(text);
+    return text;
 }
 
 std::wstring Decode(UINT code_page, std::string_view bytes) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 namespace win32 {
@@ -39,27 +40,14 @@ private:
     std::string held_;
 };
 
-// Decodes a console's lines into one text, each line followed by CR LF, in few
-// conversion calls however short the lines. Every line is decoded on its own:
-// a character its end cuts short (a lone lead byte at a line's end, before a
-// NUL or at the end of the output) ends there, shown as at the end of a text,
-// and never takes the break after it, or the next line, for its rest.
-class LineDecoder {
-public:
-    explicit LineDecoder(UINT code_page);
-
-    // Appends the characters of `line` and the break after it, or keeps them
-    // for one later call that converts many lines at once.
-    void Add(std::string_view line, std::wstring& out);
-    // Appends every line kept so far.
-    void Finish(std::wstring& out);
-
-private:
-    void Collect(std::string_view bytes, std::wstring& out);
-
-    CodePageDecoder decoder_;
-    std::string piece_;
-};
+// Decodes a console's lines, from `first` to `last`, into one text, each line
+// followed by CR LF, in few conversion calls however short the lines. Every
+// line is decoded on its own: a character its end cuts short (a lone lead byte
+// at a line's end, before a NUL or at the end of the output) ends there, shown
+// as at the end of a text, and never takes the break after it, or the next
+// line, for its rest.
+std::wstring DecodeLines(UINT code_page, std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last);
 
 // Text in `code_page`, decoded whole.
 std::wstring Decode(UINT code_page, std::string_view bytes);

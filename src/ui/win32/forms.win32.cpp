@@ -150,20 +150,6 @@ std::wstring StoredText(std::string_view windows_1252) {
     return win32::Decode(1252, windows_1252);
 }
 
-// Decodes the lines into one CR LF text, each line on its own.
-std::wstring DecodedWithBreaks(const TStringList& lines, UINT code_page) {
-    std::size_t bytes = 0;
-    for (const std::string& line : lines)
-        bytes += line.size() + 2;
-    std::wstring text;
-    text.reserve(bytes); // no code page makes more UTF-16 units than bytes
-    win32::LineDecoder decoder(code_page);
-    for (const std::string& line : lines)
-        decoder.Add(line, text);
-    decoder.Finish(text);
-    return text;
-}
-
 int Scaled(int value, int numerator, int denominator) {
     return ::MulDiv(value, numerator, denominator);
 }
@@ -231,7 +217,7 @@ void TMemo::AppendLines(const TStringList& lines) {
     // which the child's own new console writes in. The line rule cut them on
     // bytes; no OEM code page has a CR, LF or NUL inside a character, and a
     // character cut short at a line's end ends there.
-    const std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    const std::wstring text = win32::DecodeLines(::GetOEMCP(), lines.begin(), lines.end());
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();

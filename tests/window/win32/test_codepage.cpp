@@ -89,15 +89,11 @@ struct LinesCase {
 
 class OutputLines : public ::testing::TestWithParam<LinesCase> {};
 
+// As the text box decodes what a press captured.
 std::wstring DecodedLines(UINT code_page, std::string_view output) {
     ui::TStringList lines;
     lines.LoadFromBytes(output);
-    ui::win32::LineDecoder decoder(code_page);
-    std::wstring text;
-    for (const std::string& line : lines)
-        decoder.Add(line, text);
-    decoder.Finish(text);
-    return text;
+    return ui::win32::DecodeLines(code_page, lines.begin(), lines.end());
 }
 
 TEST_P(OutputLines, EachLineEndsWithItsOwnBreak) {
