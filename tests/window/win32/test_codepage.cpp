@@ -101,7 +101,8 @@ TEST_P(OutputLines, EachLineEndsWithItsOwnBreak) {
     EXPECT_EQ(DecodedLines(c.code_page, c.output), c.text);
 }
 
-// Lines convert in pieces of 64 KiB: this many bytes end the first piece.
+// The text box converts its lines in pieces of 64 KiB; two rows put a line's
+// last character where the first piece ends.
 constexpr std::size_t kLinePiece = 64 * 1024;
 
 // U+30FB (katakana middle dot) is what code page 932 shows for a byte it
