@@ -1,8 +1,8 @@
 // What the form reader refuses in a stored form description, on every backend:
 // each fault is named, with its control or its line; the form is not made and
 // leaves no window behind, not even the controls made before the fault. The
-// descriptions are resources of their own (rejected_forms/), read by the same
-// probe form, which takes the good one among them.
+// descriptions are resources of their own (forms/rejected_forms.*), read by
+// the same probe form, which takes the good one among them.
 #include "support/cases.h"
 #include "window/window_driver.h"
 
