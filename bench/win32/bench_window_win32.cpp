@@ -4,7 +4,9 @@
 //           from the press until the text is shown, against the same child
 //           started the same way, drained in 64 KiB reads, its whole CR LF
 //           text decoded from the OEM code page in one MultiByteToWideChar
-//           call and set once into an identical wide EDIT control;
+//           call and set once into an identical wide EDIT control; inside
+//           it, the memo's decoding of the lines, each on its own, against
+//           that one call;
 //   memory: the peak working set of Varnolt.exe after one press of 100,000
 //           lines, against a process that shows the same output the floor's way;
 //   start:  Varnolt.exe from its start to a shown window, against a bare Win32
@@ -16,6 +18,7 @@
 #include "capture/capture.h"
 #include "frmProcess.h"
 #include "support/bench_support.h"
+#include "ui/win32/codepage.win32.h"
 
 #include <windows.h>
 
@@ -298,6 +301,7 @@ int main(int argc, char** argv) {
     // Where the difference lies: the capture against the 64 KiB drain, and the
     // memo's update against setting the text once.
     std::vector<double> capture_times, drain_times, append_times, set_times;
+    std::vector<double> decode_lines_times, decode_text_times;
     for (int i = 0; i < repetitions; ++i) {
         double start = Seconds();
         const capture::Result run = capture::Run("netstat -a -n");
@@ -327,6 +331,21 @@ int main(int argc, char** argv) {
         } else {
             set();
             append();
+        }
+        // Inside the memo's part: its decoding, each line on its own, against
+        // one call on the whole CR LF text.
+        ui::TStringList lines;
+        lines.LoadFromBytes(run.out);
+        start = Seconds();
+        const std::wstring decoded_lines =
+            ui::win32::DecodeLines(::GetOEMCP(), lines.begin(), lines.end());
+        decode_lines_times.push_back(Seconds() - start);
+        start = Seconds();
+        const std::wstring decoded_text = ui::win32::Decode(::GetOEMCP(), text);
+        decode_text_times.push_back(Seconds() - start);
+        if (decoded_lines != decoded_text) {
+            std::fprintf(stderr, "the lines decode to another text than the whole\n");
+            return 1;
         }
     }
 
@@ -368,6 +387,10 @@ int main(int argc, char** argv) {
     std::printf(
         "| of which: clear, cut into lines, append vs set text once | %.3f s | %.3f s | %.2f |\n",
         Median(append_times), Median(set_times), Median(append_times) / Median(set_times));
+    std::printf("| of which: decoding, each line on its own vs the whole text in one call | "
+                "%.1f ms | %.1f ms | %.2f |\n",
+                Median(decode_lines_times) * 1e3, Median(decode_text_times) * 1e3,
+                Median(decode_lines_times) / Median(decode_text_times));
     std::printf("| Peak working set, %d lines, one press | %.1f MiB | %.1f MiB | %.2f |\n",
                 kMemoryLines, Median(varnolt_peaks), Median(floor_peaks),
                 Median(varnolt_peaks) / Median(floor_peaks));

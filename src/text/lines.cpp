@@ -7,10 +7,12 @@ namespace {
 
 // The next CR or LF at or after `from`, or `end`. The positions of the next CR
 // and the next LF are remembered between calls, so each memchr covers every
-// byte at most once over the whole text.
+// byte at most once over the whole text. Both are found from `begin` at the
+// start: nothing points outside the text, even before the first call.
 class BreakFinder {
 public:
-    BreakFinder(const char* begin, const char* end) : end_(end), next_cr_(begin), next_lf_(begin) {}
+    BreakFinder(const char* begin, const char* end)
+        : end_(end), next_cr_(Find(begin, '\r')), next_lf_(Find(begin, '\n')) {}
 
     const char* Next(const char* from) {
         if (next_cr_ < from)
@@ -52,7 +54,7 @@ void SplitLines(std::string_view bytes, std::vector<std::string>& lines) {
     }
     lines.reserve(lines.size() + breaks + 1);
 
-    BreakFinder finder(begin - 1, end);
+    BreakFinder finder(begin, end);
     const char* line = begin;
     while (line < end) {
         const char* const brk = finder.Next(line);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -249,6 +250,27 @@ TEST(CapturedRunInheritance, ChildHasNoControllingTerminal) {
     const capture::Result result = capture::Run(ChildCommand("--session"));
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "leader no-tty");
+}
+
+// With PATH unset a program is looked up in the system's default search path
+// (confstr's _CS_PATH), as execvp would, and the current directory stays
+// out: some C libraries' execvp searches it first when PATH is unset.
+TEST(ProgramLookup, WithPathUnsetTheSystemsDefaultPathServesButNotTheCurrentDirectory) {
+    const char* old_path = std::getenv("PATH");
+    const bool had_path = old_path != nullptr;
+    const std::string saved_path = had_path ? old_path : "";
+    char buffer[4096];
+    const std::string saved_dir = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+    ASSERT_EQ(::chdir(varnolt_test::TestBinDir().c_str()), 0); // where varnolt_child lies
+    varnolt_test::SetEnv("PATH", nullptr);
+    const capture::Result shell = capture::Run("sh -c \"printf ok\"");
+    const capture::Result planted = capture::Run("varnolt_child --out 41");
+    varnolt_test::SetEnv("PATH", had_path ? saved_path.c_str() : nullptr);
+    ASSERT_EQ(::chdir(saved_dir.c_str()), 0);
+
+    EXPECT_TRUE(shell.Succeeded()) << varnolt_test::Describe(shell);
+    EXPECT_EQ(shell.out, "ok");
+    EXPECT_FALSE(planted.started);
 }
 #else
 TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {

@@ -15,6 +15,10 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 28;
 // The longest character of any code page: a four-byte UTF-8 sequence.
 constexpr std::size_t kLongestCharacter = 4;
 
+// Lines are converted in pieces of this size: one call for many short lines,
+// never the whole output joined as bytes beside the lines and the text.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
 std::size_t Utf8SequenceLength(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF)
         return 2;
@@ -129,6 +133,79 @@ void CodePageDecoder::Decode(std::string_view bytes, std::wstring& out) {
 void CodePageDecoder::Finish(std::wstring& out) {
     DecodeWhole(held_, out);
     held_.clear();
+}
+
+namespace {
+
+// Gathers lines and their breaks into pieces of kLinePiece bytes, each decoded
+// in one call.
+class LineDecoder {
+public:
+    explicit LineDecoder(UINT code_page);
+
+    // Appends the characters of `line` and the break after it, or keeps them
+    // for a later call that converts many lines at once.
+    void Add(std::string_view line, std::wstring& out);
+    // Appends every line kept so far.
+    void Finish(std::wstring& out);
+
+private:
+    void Collect(std::string_view bytes, std::wstring& out);
+
+    CodePageDecoder decoder_;
+    std::string piece_;
+};
+
+LineDecoder::LineDecoder(UINT code_page) : decoder_(code_page) {
+    piece_.reserve(kLinePiece);
+}
+
+void LineDecoder::Collect(std::string_view bytes, std::wstring& out) {
+    while (!bytes.empty()) {
+        const std::size_t room = std::min(kLinePiece - piece_.size(), bytes.size());
+        piece_.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
+        if (piece_.size() == kLinePiece) {
+            decoder_.Decode(piece_, out);
+            piece_.clear();
+        }
+    }
+}
+
+void LineDecoder::Add(std::string_view line, std::wstring& out) {
+    // Every line starts between characters: the one before ended whole.
+    const std::size_t complete = decoder_.CompleteLength(line);
+    Collect(line.substr(0, complete), out);
+    if (complete < line.size()) {
+        // Joined to the break, a lead byte would take the CR for its trail.
+        decoder_.Decode(piece_, out);
+        piece_.clear();
+        decoder_.Decode(line.substr(complete), out);
+        decoder_.Finish(out);
+    }
+    Collect("\r\n", out);
+}
+
+void LineDecoder::Finish(std::wstring& out) {
+    decoder_.Decode(piece_, out);
+    piece_.clear();
+    decoder_.Finish(out);
+}
+
+} // namespace
+
+std::wstring DecodeLines(UINT code_page, std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last) {
+    std::size_t bytes = 0;
+    for (auto line = first; line != last; ++line)
+        bytes += line->size() + 2;
+    std::wstring text;
+    text.reserve(bytes); // no code page makes more UTF-16 units than bytes
+    LineDecoder decoder(code_page);
+    for (auto line = first; line != last; ++line)
+        decoder.Add(*line, text);
+    decoder.Finish(text);
+    return text;
 }
 
 std::wstring Decode(UINT code_page, std::string_view bytes) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 namespace win32 {
@@ -25,10 +26,12 @@ public:
     // Appends what is left of a character cut short at the very end.
     void Finish(std::wstring& out);
 
+    // The length of the longest start of `bytes` that ends between characters,
+    // `bytes` starting at a character's start.
+    std::size_t CompleteLength(std::string_view bytes) const;
+
 private:
     enum class Kind { SingleByte, DoubleByte, Utf8 };
-    // The length of the longest start of `bytes` that ends between characters.
-    std::size_t CompleteLength(std::string_view bytes) const;
     void DecodeWhole(std::string_view bytes, std::wstring& out) const;
 
     UINT code_page_;
@@ -36,6 +39,15 @@ private:
     bool lead_[256] = {};
     std::string held_;
 };
+
+// Decodes a console's lines, from `first` to `last`, into one text, each line
+// followed by CR LF, in few conversion calls however short the lines. Every
+// line is decoded on its own: a character its end cuts short (a lone lead byte
+// at a line's end, before a NUL or at the end of the output) ends there, shown
+// as at the end of a text, and never takes the break after it, or the next
+// line, for its rest.
+std::wstring DecodeLines(UINT code_page, std::vector<std::string>::const_iterator first,
+                         std::vector<std::string>::const_iterator last);
 
 // Text in `code_page`, decoded whole.
 std::wstring Decode(UINT code_page, std::string_view bytes);

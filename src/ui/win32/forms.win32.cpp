@@ -106,36 +106,9 @@ std::string WindowText(HWND hwnd) {
     return win32::Narrow(text);
 }
 
-// Decodes the lines into one CR LF text, in pieces of bounded size: never the
-// whole output joined as bytes beside the lines and the text.
-std::wstring DecodedWithBreaks(const TStringList& lines, UINT code_page) {
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::size_t bytes = 0;
-    for (const std::string& line : lines)
-        bytes += line.size() + 2;
-    std::wstring text;
-    text.reserve(bytes); // no code page makes more UTF-16 units than bytes
-    win32::CodePageDecoder decoder(code_page);
-    std::string piece;
-    piece.reserve(kPiece);
-    const auto add = [&](std::string_view part) {
-        while (!part.empty()) {
-            const std::size_t room = std::min(kPiece - piece.size(), part.size());
-            piece.append(part.substr(0, room));
-            part.remove_prefix(room);
-            if (piece.size() == kPiece) {
-                decoder.Decode(piece, text);
-                piece.clear();
-            }
-        }
-    };
-    for (const std::string& line : lines) {
-        add(line);
-        add("\r\n");
-    }
-    decoder.Decode(piece, text);
-    decoder.Finish(text);
-    return text;
+// The stored form description keeps its texts as Windows-1252 bytes.
+std::wstring StoredText(std::string_view windows_1252) {
+    return win32::Decode(1252, windows_1252);
 }
 
 int Scaled(int value, int numerator, int denominator) {
@@ -203,8 +176,9 @@ void TMemo::AppendLines(const TStringList& lines) {
         return;
     // The lines are what a console program wrote: text in the OEM code page,
     // which the child's own new console writes in. The line rule cut them on
-    // bytes; no OEM code page has a CR, LF or NUL inside a character.
-    std::wstring text = DecodedWithBreaks(lines, ::GetOEMCP());
+    // bytes; no OEM code page has a CR, LF or NUL inside a character, and a
+    // character cut short at a line's end ends there.
+    std::wstring text = win32::DecodeLines(::GetOEMCP(), lines.begin(), lines.end());
     // A UTF-8 console (code page 65001) can write bidirectional controls.
     detail::ReplaceBidiControls(text);
     // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.

@@ -1,15 +1,20 @@
 // Decoding a console's code page into what the wide text box shows: whole
 // characters whatever the pieces the bytes come in, a 0x5C trail byte never
-// taken for a backslash.
+// taken for a backslash, a line's break never taken for part of a character.
 #include "support/cases.h"
+#include "ui/forms.h"
 #include "ui/win32/codepage.win32.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using varnolt_test::operator<<;
 
 struct DecodeCase {
     const char* name;
@@ -71,6 +76,85 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a\xE2\x82", "b"},
                    L"a\uFFFDb"}),
     varnolt_test::CaseName());
+
+// What the text box shows of captured output: cut by the line rule, each line
+// decoded and followed by CR LF. A character cut short where a line ends (at
+// a break, before a NUL, at the output's end) ends there; the break follows.
+struct LinesCase {
+    const char* name;
+    UINT code_page;
+    std::string output; // as captured
+    std::wstring text;
+};
+
+class OutputLines : public ::testing::TestWithParam<LinesCase> {};
+
+// As the text box decodes what a press captured.
+std::wstring DecodedLines(UINT code_page, std::string_view output) {
+    ui::TStringList lines;
+    lines.LoadFromBytes(output);
+    return ui::win32::DecodeLines(code_page, lines.begin(), lines.end());
+}
+
+TEST_P(OutputLines, EachLineEndsWithItsOwnBreak) {
+    const LinesCase& c = GetParam();
+    EXPECT_EQ(DecodedLines(c.code_page, c.output), c.text);
+}
+
+// The text box converts its lines in pieces of 64 KiB; two rows put a line's
+// last character where the first piece ends.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
+// U+30FB (katakana middle dot) is what code page 932 shows for a byte it
+// cannot decode, a lone lead byte among them.
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, OutputLines,
+    ::testing::Values(
+        LinesCase{"Oem932LoneLeadByteBeforeCrLf", 932, "abc\x82\r\ndef\r\n",
+                  L"abc\u30FB\r\ndef\r\n"},
+        LinesCase{"Oem932LoneLeadByteBeforeLf", 932, "abc\x82\ndef", L"abc\u30FB\r\ndef\r\n"},
+        LinesCase{"Oem932LoneLeadByteBeforeCr", 932, "abc\x82\rdef", L"abc\u30FB\r\ndef\r\n"},
+        LinesCase{"Oem932LoneLeadByteBeforeNul", 932, std::string("abc\x82\0def\r\n", 9),
+                  L"abc\u30FB\r\n"},
+        LinesCase{"Oem932LoneLeadByteEndsTheOutput", 932, "def\r\nabc\x82",
+                  L"def\r\nabc\u30FB\r\n"},
+        LinesCase{"Oem932LoneLeadBytesAloneOnTheirLines", 932, "\x82\r\n\x82\r\n\x83\x5C\r\n",
+                  L"\u30FB\r\n\u30FB\r\n\u30BD\r\n"},
+        LinesCase{"Oem932LoneLeadByteAfterTrailByte5C", 932, "\x83\x5C\x82\r\n\\",
+                  L"\u30BD\u30FB\r\n\\\r\n"},
+        LinesCase{"Oem932LoneLeadByteEndsAPiece", 932,
+                  std::string(kLinePiece - 1, 'a') + "\x82\r\ndef",
+                  std::wstring(kLinePiece - 1, L'a') + L"\u30FB\r\ndef\r\n"},
+        LinesCase{"Oem932WholeCharacterAcrossAPiece", 932,
+                  std::string(kLinePiece - 1, 'a') + "\x83\x5C\r\ndef",
+                  std::wstring(kLinePiece - 1, L'a') + L"\u30BD\r\ndef\r\n"},
+        LinesCase{"Utf8SequenceCutShortBeforeCrLf", CP_UTF8, "a\xE2\x82\r\nb",
+                  L"a\uFFFD\r\nb\r\n"}),
+    varnolt_test::CaseName());
+
+// The promise over its whole class: in every double-byte code page, in UTF-8
+// and in single-byte ones, whatever byte ends a line and however the line ends,
+// the line shows as it does decoded alone, followed by CR LF, and its last
+// byte as at most one character.
+TEST(OutputLines, NoLineEndingByteTakesTheBreakOrTheNextLine) {
+    const std::pair<std::string, std::wstring> endings[] = {
+        {"\r\nz", L"\r\nz\r\n"}, {"\nz", L"\r\nz\r\n"}, {"\rz", L"\r\nz\r\n"},
+        {std::string("\0z", 2), L"\r\n"}, {"", L"\r\n"}};
+    for (const UINT code_page : {932u, 936u, 949u, 950u, UINT{CP_UTF8}, 850u, 866u}) {
+        for (int byte = 1; byte < 256; ++byte) {
+            if (byte == '\r' || byte == '\n')
+                continue;
+            const std::string line = std::string("a") + static_cast<char>(byte);
+            const std::wstring alone = ui::win32::Decode(code_page, line);
+            ASSERT_GE(alone.size(), 1u);
+            EXPECT_LE(alone.size(), 2u) << code_page << " byte " << byte;
+            for (const auto& [ending, shown_ending] : endings) {
+                EXPECT_EQ(DecodedLines(code_page, line + ending), alone + shown_ending)
+                    << code_page << " byte " << byte << " ending " << ending.size();
+            }
+        }
+    }
+}
 
 TEST(Decoding, CharacterCutShortAtTheEndIsStillShown) {
     for (const auto& [code_page, bytes] :

@@ -356,13 +356,16 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
 }
 
 // The Japanese output puts a lead byte last in the first 255-byte read, its
-// trail byte first in the next, and has trail bytes of 0x5C.
+// trail byte first in the next, and has trail bytes of 0x5C. Two lines end in
+// a lone lead byte: one before its CR LF, the last at the output's end. Each
+// shows as code page 932's stand-in, U+30FB, and its line's CR LF follows.
 std::string JapaneseOutput() {
     const std::string active = "\x83" "A" "\x83" "N" "\x83" "e" "\x83" "B" "\x83" "u"
                                "\x82\xC8\x90\xDA\x91\xB1"; // アクティブな接続
     std::string out = active + "\r\n";
     out += std::string(254 - out.size() - 2, '-') + "\r\n";
-    return out + "\x83\x5C\x95\x5C\\\r\n"; // ソ表 and a backslash
+    out += "\x83\x5C\x95\x5C\\\r\n"; // ソ表 and a backslash
+    return out + "abc\x82\r\ndef\r\nghi\x82";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
                    L"\u043F\u043E\u0434\u043A\u043B\u044E\u0447\u0435\u043D\u0438\u044F\r\n"},
         LocaleCase{"Japanese", "ja_JP.UTF-8", 932, 932, JapaneseOutput(),
                    L"\u30A2\u30AF\u30C6\u30A3\u30D6\u306A\u63A5\u7D9A\r\n" +
-                       std::wstring(250 - 16, L'-') + L"\r\n\u30BD\u8868\\\r\n"}),
+                       std::wstring(250 - 16, L'-') + L"\r\n\u30BD\u8868\\\r\n" +
+                       L"abc\u30FB\r\ndef\r\nghi\u30FB\r\n"}),
     varnolt_test::CaseName());
 
 struct NameCase {
