@@ -46,6 +46,9 @@ public:
         while (in_left > 0) {
             if (convert.Step(&in, &in_left, &out, &out_left))
                 break;
+            // A character the converter holds back, to compose it with a mark
+            // that may follow (CP1255, CP1258), comes before the bad byte.
+            convert.Flush(&out, &out_left);
             if (out_left < sizeof(char16_t))
                 throw std::length_error("decoded text longer than its estimate");
             // A byte that is no character here shows as the replacement character.
@@ -56,6 +59,7 @@ public:
             ++in;
             --in_left;
         }
+        convert.Flush(&out, &out_left);
         text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
         return text;
     }
@@ -84,6 +88,11 @@ private:
             if (errno == E2BIG)
                 throw std::length_error("converted text longer than its estimate");
             return false;
+        }
+        // Writes out what the conversion still holds and starts it afresh.
+        void Flush(char** out, std::size_t* out_left) {
+            if (::iconv(cd_, nullptr, nullptr, out, out_left) == static_cast<std::size_t>(-1))
+                throw std::length_error("converted text longer than its estimate");
         }
 
     private:

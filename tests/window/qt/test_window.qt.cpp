@@ -539,6 +539,10 @@ const LocaleCase kLocaleCases[] = {
     {"EucJp", "ja_JP.EUC-JP", "ja_JP", "EUC-JP",
      "TCP 0.0.0.0:135 \xC2\xD4\xA4\xC1\xBC\xF5\xA4\xB1 \x8E\xB1\r\n",
      u8"TCP 0.0.0.0:135 待ち受け ｱ\n"},
+    // glibc holds a Hebrew letter back until it knows no point follows to
+    // compose with; a byte that is no character must not overtake it.
+    {"Cp1255", "yi_US.CP1255", "yi_US", "CP1255", "TCP \xE0\xFF\xE1 \xE0\xCA\r\n",
+     u8"TCP \u05D0\uFFFD\u05D1 \u05D0\uFFFD\n"},
     // ASCII says nothing about bytes above 0x7F: Qt runs this locale as UTF-8.
     {"C", "C", nullptr, nullptr, u8"TCP 0.0.0.0:135 ABHÖREN\r\n", u8"TCP 0.0.0.0:135 ABHÖREN\n"},
 };
