@@ -5,6 +5,7 @@
 //   --out-pattern N / --err-pattern N
 //                                write N bytes of the shared test pattern
 //   --out-lines N WIDTH          write N lines of WIDTH bytes, each with CR LF
+//   --out-repeat N HEX           write these bytes N times to standard output
 //   --close                      close standard output and standard error
 //   --sleep MS                   wait
 //   --exit N                     end with exit code N (default 0)
@@ -157,6 +158,14 @@ int Run(const std::vector<std::string>& options) {
         } else if (option == "--out-lines") {
             const std::size_t count = std::stoull(next());
             WriteLines(count, std::stoull(next()));
+        } else if (option == "--out-repeat") {
+            const std::size_t count = std::stoull(next());
+            const std::string bytes = FromHex(next());
+            std::string many;
+            many.reserve(count * bytes.size());
+            for (std::size_t n = 0; n < count; ++n)
+                many += bytes;
+            WriteAll(1, many);
         } else if (option == "--err-pattern") {
             WritePattern(2, std::stoull(next()));
         } else if (option == "--close") {

@@ -117,7 +117,10 @@ void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal 
     const double widest = std::max<double>({metrics.maxWidth(), tab_stop, 1});
     if (static_cast<double>(longest_line) * widest * kSpare < kWidestLine)
         return; // the common case, with no look at the text
-    // By UTF-16 unit, each measured once; combining marks advance none.
+    // By UTF-16 unit, each measured once. A combining mark the font has sits on
+    // its letter and advances none; a character the font lacks is drawn by a
+    // fallback font or as a box, whatever the metrics say, so it counts as wide
+    // as the widest glyph.
     std::vector<float> advance(0x10000, -1);
     std::size_t line = 1;
     double width = 0;
@@ -130,7 +133,7 @@ void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal 
         float& known = advance[c.unicode()];
         if (known < 0) {
             const QChar::Category category = c.category();
-            if (c.isSurrogate() || c == QLatin1Char('\t'))
+            if (c.isSurrogate() || c == QLatin1Char('\t') || !metrics.inFont(c))
                 known = static_cast<float>(widest);
             else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
                 known = 0;

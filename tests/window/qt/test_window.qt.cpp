@@ -676,11 +676,20 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
 #endif
 
 // A line wider than Qt can lay out (a width past 2^25 pixels wraps round in
-// its fixed point) is said, not shown with its end out of reach.
-TEST_F(Window, LineTooWideToLayOutIsSaidAndTheNextPressWorks) {
-    varnolt_test::SetEnv(
-        "VARNOLT_STANDIN",
-        ("--out " + varnolt_test::Hex("short\r\n") + " --out-lines 1 8000000").c_str());
+// its fixed point) is said, not shown with its end out of reach: a line of
+// letters, and one of combining marks the font lacks, which a fallback font or
+// a box draws wide.
+struct TooWideCase {
+    const char* name;
+    std::string second_line; // child options that write it
+};
+
+class LineTooWide : public Window, public ::testing::WithParamInterface<TooWideCase> {};
+
+TEST_P(LineTooWide, IsSaidAndTheNextPressWorks) {
+    varnolt_test::SetEnv("VARNOLT_STANDIN",
+                         ("--out " + varnolt_test::Hex("short\r\n") + " " + GetParam().second_line)
+                             .c_str());
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
@@ -691,6 +700,15 @@ TEST_F(Window, LineTooWideToLayOutIsSaidAndTheNextPressWorks) {
     frmVarnolt->cmdShowIT->Click();
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineTooWide,
+    ::testing::Values(TooWideCase{"Letters", "--out-lines 1 8000000"},
+                      // U+0941, a Devanagari vowel sign, after one letter.
+                      TooWideCase{"CombiningMarksTheFontLacks",
+                                  "--out " + varnolt_test::Hex("tcp x") + " --out-repeat 5500000 " +
+                                      varnolt_test::Hex(u8"\u0941")}),
+    varnolt_test::CaseName());
 
 // --- The application object ------------------------------------------------------------
 
