@@ -1,6 +1,8 @@
-# The -posix compilers: GCC 12's win32 thread model has no std::thread.
-set(CMAKE_C_COMPILER ${VARNOLT_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VARNOLT_MINGW_PREFIX}-g++-posix)
+# The win32 thread model: the program's one extra thread is a Win32 thread, so
+# it needs no std::thread, and the -posix compilers would link their POSIX
+# threads run-time (winpthreads, about 30 KB) into every program for nothing.
+set(CMAKE_C_COMPILER ${VARNOLT_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${VARNOLT_MINGW_PREFIX}-g++-win32)
 set(CMAKE_RC_COMPILER ${VARNOLT_MINGW_PREFIX}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${VARNOLT_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -3,7 +3,6 @@
 #include "capture/command_line.h"
 
 #include <cstdlib>
-#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,6 +20,28 @@ namespace varnolt_bench {
 constexpr std::size_t kFloorChunk = 64 * 1024;
 
 #ifdef _WIN32
+namespace {
+
+// One pipe read to its end in 64 KiB reads.
+struct Drain {
+    HANDLE pipe;
+    std::string* sink;
+
+    void Run() {
+        std::vector<char> buffer(kFloorChunk);
+        DWORD got = 0;
+        while (::ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            sink->append(buffer.data(), got);
+    }
+};
+
+DWORD WINAPI DrainThread(void* drain) {
+    static_cast<Drain*>(drain)->Run();
+    return 0;
+}
+
+} // namespace
+
 FloorOutput FloorCapture(const std::string& program, const std::string& command_line) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -43,16 +64,15 @@ FloorOutput FloorCapture(const std::string& program, const std::string& command_
         std::abort();
     ::CloseHandle(out_write);
     ::CloseHandle(err_write);
-    auto drain = [](HANDLE h, std::string& sink) {
-        std::vector<char> buffer(kFloorChunk);
-        DWORD got = 0;
-        while (::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-            sink.append(buffer.data(), got);
-    };
     FloorOutput output;
-    std::thread reader(drain, err_read, std::ref(output.err));
-    drain(out_read, output.out);
-    reader.join();
+    // Standard error on a Win32 thread of its own, as the program drains it.
+    Drain error{err_read, &output.err};
+    HANDLE reader = ::CreateThread(nullptr, 0, DrainThread, &error, 0, nullptr);
+    if (reader == nullptr)
+        std::abort();
+    Drain{out_read, &output.out}.Run();
+    ::WaitForSingleObject(reader, INFINITE);
+    ::CloseHandle(reader);
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);

@@ -13,11 +13,13 @@
 //           window program; and both programs' sizes.
 //
 // Usage: bench_window_win32 [repetitions]. netstat.exe (the benchmark's
-// stand-in), Varnolt.exe and bare_window.exe lie beside it. Started with
-// --floor-window, it is the memory measure's floor process.
+// stand-in), Varnolt.exe and bare_window.exe lie beside it; while it runs, a
+// copy of the stand-in is the system folder's netstat.exe, where the program
+// looks. Started with --floor-window, it is the memory measure's floor process.
 #include "capture/capture.h"
 #include "frmProcess.h"
 #include "support/bench_support.h"
+#include "support/system_folder.win32.h"
 #include "ui/win32/codepage.win32.h"
 
 #include <windows.h>
@@ -264,6 +266,9 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string folder = OwnFolder();
     ::SetEnvironmentVariableA("VARNOLT_BENCH_LINES", std::to_string(kLines).c_str());
+    const varnolt_test::PlacedProgram netstat(varnolt_test::SystemFolder(),
+                                              varnolt_test::Wide(folder + "\\netstat.exe"),
+                                              L"netstat.exe");
 
     ui::TApplication application;
     TfrmVarnolt* form = nullptr;

@@ -14,7 +14,7 @@ Result Run(const std::string& command_line) {
     std::vector<std::string> arguments = SplitCommandLine(command_line);
     if (arguments.empty() || arguments.front().empty())
         return result;
-    const std::string program = platform::ResolveProgram(arguments.front());
+    const platform::NativePath program = platform::ResolveProgram(arguments.front());
     if (program.empty())
         return result;
 

@@ -25,8 +25,9 @@ struct Result {
 
 // Starts `command_line` hidden, with no standard input, and returns once both of
 // its output streams have ended and the child itself has ended. The program is
-// the command line's first token, looked up on the usual search path but never
-// in the current directory. Every handle, descriptor and child is released on
+// the command line's first token, looked up on the search path (on Windows
+// after the system folder and the Windows folder) but never in the current
+// directory nor the program's own folder. On Windows the command line is UTF-8. Every handle, descriptor and child is released on
 // every path; a std::bad_alloc while collecting output is rethrown only after
 // the child has ended and everything is released.
 Result Run(const std::string& command_line);

@@ -1,7 +1,5 @@
 #include "capture/command_line.h"
 
-#include <cctype>
-
 namespace capture {
 
 std::vector<std::string> SplitCommandLine(std::string_view command_line) {
@@ -55,36 +53,55 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
 
 namespace {
 
-bool IsAbsolute(std::string_view dir, bool windows_paths) {
-    if (!windows_paths)
-        return !dir.empty() && dir.front() == '/';
-    // Drive-rooted (C:\ or C:/) or UNC (\\server\share); "C:foo" and "\foo" depend
-    // on the current drive or directory and do not count.
-    if (dir.size() >= 3 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' &&
-        (dir[2] == '\\' || dir[2] == '/'))
-        return true;
-    return dir.size() >= 2 && (dir[0] == '\\' || dir[0] == '/') &&
-           (dir[1] == '\\' || dir[1] == '/');
+bool IsAsciiLetter(unsigned int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-} // namespace
+template <class Char> bool IsSlash(Char c) {
+    return c == Char('/') || c == Char('\\');
+}
 
-std::vector<std::string> AbsoluteSearchDirectories(std::string_view path_list, char separator,
-                                                   bool windows_paths) {
-    std::vector<std::string> dirs;
+template <class Char> bool IsAbsolute(std::basic_string_view<Char> dir, bool windows_paths) {
+    if (!windows_paths)
+        return !dir.empty() && dir.front() == Char('/');
+    // Drive-rooted (C:\ or C:/) or UNC (\\server\share); "C:foo" and "\foo" depend
+    // on the current drive or directory and do not count.
+    if (dir.size() >= 3 && IsAsciiLetter(static_cast<unsigned int>(dir[0])) &&
+        dir[1] == Char(':') && IsSlash(dir[2]))
+        return true;
+    return dir.size() >= 2 && IsSlash(dir[0]) && IsSlash(dir[1]);
+}
+
+// One rule for both widths: Windows hands its PATH over as UTF-16, POSIX as bytes.
+template <class Char>
+std::vector<std::basic_string<Char>> AbsoluteEntries(std::basic_string_view<Char> path_list,
+                                                     Char separator, bool windows_paths) {
+    std::vector<std::basic_string<Char>> dirs;
     std::size_t start = 0;
     while (start <= path_list.size()) {
         std::size_t stop = path_list.find(separator, start);
-        if (stop == std::string_view::npos)
+        if (stop == std::basic_string_view<Char>::npos)
             stop = path_list.size();
-        std::string_view dir = path_list.substr(start, stop - start);
-        if (windows_paths && dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+        std::basic_string_view<Char> dir = path_list.substr(start, stop - start);
+        if (windows_paths && dir.size() >= 2 && dir.front() == Char('"') && dir.back() == Char('"'))
             dir = dir.substr(1, dir.size() - 2);
         if (IsAbsolute(dir, windows_paths))
             dirs.emplace_back(dir);
         start = stop + 1;
     }
     return dirs;
+}
+
+} // namespace
+
+std::vector<std::string> AbsoluteSearchDirectories(std::string_view path_list, char separator,
+                                                   bool windows_paths) {
+    return AbsoluteEntries(path_list, separator, windows_paths);
+}
+
+std::vector<std::wstring> AbsoluteSearchDirectories(std::wstring_view path_list, wchar_t separator,
+                                                    bool windows_paths) {
+    return AbsoluteEntries(path_list, separator, windows_paths);
 }
 
 } // namespace capture

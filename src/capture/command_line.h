@@ -16,8 +16,11 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 
 // The directories of a search-path list (`separator` between them) that are
 // absolute, in order. Empty and relative entries are dropped so that a program
-// is never picked up from the current directory.
+// is never picked up from the current directory. The same rule for bytes and
+// for UTF-16 (Windows' own PATH).
 std::vector<std::string> AbsoluteSearchDirectories(std::string_view path_list, char separator,
                                                    bool windows_paths);
+std::vector<std::wstring> AbsoluteSearchDirectories(std::wstring_view path_list, wchar_t separator,
+                                                    bool windows_paths);
 
 } // namespace capture

@@ -13,9 +13,17 @@
 
 namespace capture::platform {
 
+// A program's path as the platform's process calls take it: UTF-16 for
+// Windows' wide API, bytes on POSIX.
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
 // Where `program` (a command line's first token, never empty) would be started
 // from, never from the current directory; empty when it is nowhere.
-std::string ResolveProgram(const std::string& program);
+NativePath ResolveProgram(const std::string& program);
 
 // One child with standard output and standard error on two pipes, read into the
 // two sinks. Whatever was obtained is released once, on every path: the
@@ -36,7 +44,7 @@ public:
     // closes our copies of the write ends, so each stream ends with the child.
     // Windows hands the child `command_line` as written, for the child's own
     // run-time to split; POSIX hands it `arguments`, split by the same rules.
-    bool StartHidden(const std::string& program, const std::string& command_line,
+    bool StartHidden(const NativePath& program, const std::string& command_line,
                      std::vector<std::string>& arguments);
     // Reads both streams at once until both have ended, so a child that fills
     // one pipe never stalls on it while we wait on the other.

@@ -187,7 +187,7 @@ void LetUsReapOurChildren() {
 
 // A program named with a slash is taken as given, as execvp would; otherwise only absolute PATH
 // entries are searched.
-std::string ResolveProgram(const std::string& program) {
+NativePath ResolveProgram(const std::string& program) {
     if (program.find('/') != std::string::npos)
         return program;
     std::string path_list;
@@ -244,7 +244,7 @@ bool HiddenChild::MakePipes() {
     return true;
 }
 
-bool HiddenChild::StartHidden(const std::string& program, const std::string& /*command_line*/,
+bool HiddenChild::StartHidden(const NativePath& program, const std::string& /*command_line*/,
                               std::vector<std::string>& arguments) {
     Native& n = *native_;
     // Allocated before the child exists, so nothing can throw between its start

@@ -1,4 +1,4 @@
-// The capture's steps on Windows: two anonymous pipes, CreateProcessA hidden in
+// The capture's steps on Windows: two anonymous pipes, CreateProcessW hidden in
 // a console of its own, standard error drained on a second thread while
 // standard output is drained here, then the real exit code once the child has
 // ended.
@@ -8,9 +8,9 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,11 +91,11 @@ constexpr DWORD kCreationFlags =
 // code as ERROR_INTERNAL_ERROR. On a busy machine that happens about once in a
 // few thousand starts, and as nothing of the child has run, starting it again
 // is safe. Every other failure is final, and so is this one after a few tries.
-bool StartProcess(const std::string& program, std::vector<char>& command_line, DWORD creation_flags,
-                  STARTUPINFOEXA& startup, PROCESS_INFORMATION& process) {
+bool StartProcess(const std::wstring& program, std::wstring& command_line, DWORD creation_flags,
+                  STARTUPINFOEXW& startup, PROCESS_INFORMATION& process) {
     constexpr int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
-        if (::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+        if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                              creation_flags, nullptr, nullptr, &startup.StartupInfo, &process))
             return true;
         if (::GetLastError() != ERROR_INTERNAL_ERROR || attempt == kAttempts)
@@ -103,48 +103,84 @@ bool StartProcess(const std::string& program, std::vector<char>& command_line, D
     }
 }
 
+// The form layer's strings are UTF-8 on Windows; the wide API takes UTF-16.
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
+        return {};
+    const int length = static_cast<int>(utf8.size());
+    const int needed = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
+    if (needed > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
+    return wide;
+}
+
+// What a Windows call writes into a buffer, however long: the call is handed
+// the buffer's size and answers either the length it wrote or, when that did
+// not fit, the size it needs with its terminator; 0 means nothing.
+template <class Call> std::wstring Written(Call call) {
+    std::wstring text(MAX_PATH, L'\0'); // enough for most paths, not a limit
+    for (;;) {
+        const DWORD got = call(text.data(), static_cast<DWORD>(text.size()));
+        if (got < text.size()) {
+            text.resize(got);
+            return text;
+        }
+        text.resize(got);
+    }
+}
+
+// CreateProcess takes a program's path only when it is shorter than MAX_PATH;
+// a longer one is handed over in its short (8.3) form, where the volume keeps
+// short names. The query takes a long drive path only in its \\?\ form.
+std::wstring Startable(const std::wstring& program) {
+    if (program.size() < MAX_PATH)
+        return program;
+    const std::wstring long_form = L"\\\\?\\";
+    const bool on_a_drive = program.size() > 2 && program[1] == L':';
+    const std::wstring query = on_a_drive ? long_form + program : program;
+    std::wstring shorter = Written([&](wchar_t* buffer, DWORD size) {
+        return ::GetShortPathNameW(query.c_str(), buffer, size);
+    });
+    if (on_a_drive && shorter.compare(0, long_form.size(), long_form) == 0)
+        shorter.erase(0, long_form.size());
+    return !shorter.empty() && shorter.size() < MAX_PATH ? shorter : program;
+}
+
 } // namespace
 
-// Finds the program the way CreateProcess would, minus the current directory:
-// our own folder, the system folders, then absolute PATH entries. A program
-// given with a path (or a drive) is taken as it is.
-std::string ResolveProgram(const std::string& program) {
-    if (program.find_first_of("\\/:") != std::string::npos)
-        return program;
+// Finds the program in the system folder, then the Windows folder, then the
+// absolute PATH entries. Unlike CreateProcess, never in our own folder or the
+// current directory: a folder made under C:\ is writable by every local user,
+// so a netstat.exe planted there would run with the rights of whoever presses.
+// A program given with a path (or a drive) is taken as it is.
+NativePath ResolveProgram(const std::string& program) {
+    const std::wstring name = Widen(program);
+    if (name.find_first_of(L"\\/:") != std::wstring::npos)
+        return name;
 
-    std::vector<std::string> dirs;
-    char buffer[MAX_PATH + 1];
-    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        std::string own(buffer, length);
-        const std::size_t slash = own.find_last_of("\\/");
-        if (slash != std::string::npos)
-            dirs.push_back(own.substr(0, slash));
-    }
-    length = ::GetSystemDirectoryA(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        dirs.emplace_back(buffer, length);
-    length = ::GetWindowsDirectoryA(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        dirs.emplace_back(buffer, length);
-    const DWORD path_size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-    if (path_size > 0) {
-        std::string path(path_size, '\0');
-        const DWORD got = ::GetEnvironmentVariableA("PATH", path.data(), path_size);
-        path.resize(got < path_size ? got : 0);
-        for (std::string& dir : AbsoluteSearchDirectories(path, ';', true))
-            dirs.push_back(std::move(dir));
-    }
+    std::vector<std::wstring> dirs;
+    dirs.push_back(
+        Written([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); }));
+    dirs.push_back(
+        Written([](wchar_t* buffer, DWORD size) { return ::GetWindowsDirectoryW(buffer, size); }));
+    const std::wstring path = Written([](wchar_t* buffer, DWORD size) {
+        return ::GetEnvironmentVariableW(L"PATH", buffer, size);
+    });
+    for (std::wstring& dir : AbsoluteSearchDirectories(path, L';', true))
+        dirs.push_back(std::move(dir));
 
-    for (const std::string& dir : dirs) {
-        char found[MAX_PATH + 1];
-        const DWORD size =
-            ::SearchPathA(dir.c_str(), program.c_str(), ".exe", MAX_PATH, found, nullptr);
-        if (size == 0 || size >= MAX_PATH)
+    for (const std::wstring& dir : dirs) {
+        if (dir.empty())
             continue;
-        const DWORD attributes = ::GetFileAttributesA(found);
+        const std::wstring found = Written([&](wchar_t* buffer, DWORD size) {
+            return ::SearchPathW(dir.c_str(), name.c_str(), L".exe", size, buffer, nullptr);
+        });
+        if (found.empty())
+            continue;
+        const DWORD attributes = ::GetFileAttributesW(found.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::string(found, size);
+            return found;
     }
     return {};
 }
@@ -153,15 +189,27 @@ struct HiddenChild::Native {
     Native(StreamSink& out, StreamSink& err) : out_sink(out), err_sink(err) {}
     ~Native() {
         err.write_end.Close(); // lets the reader see the end if no child holds it
-        if (err_reader.joinable())
-            err_reader.join();
+        JoinErrorReader();
+    }
+
+    // The error pipe's reader, a thread of its own.
+    static DWORD WINAPI DrainError(void* self) {
+        Native& n = *static_cast<Native*>(self);
+        Drain(n.err.read_end.get(), n.err_sink);
+        return 0;
+    }
+
+    void JoinErrorReader() {
+        if (err_reader.valid())
+            ::WaitForSingleObject(err_reader.get(), INFINITE);
+        err_reader.Close();
     }
 
     StreamSink& out_sink;
     StreamSink& err_sink;
     Pipe out;
     Pipe err;
-    std::thread err_reader;
+    Handle err_reader;
     Handle process;
     Handle thread;
 };
@@ -183,19 +231,16 @@ bool HiddenChild::MakePipes() {
 
     // The error pipe gets its reader before the child exists, so a child that
     // fills standard error first can never stall us on standard output. Until
-    // our write end is closed the reader simply waits.
-    try {
-        n.err_reader = std::thread(Drain, n.err.read_end.get(), std::ref(n.err_sink));
-    } catch (...) {
-        return false; // no thread to be had: treated like a pipe that cannot be made
-    }
-    return true;
+    // our write end is closed the reader simply waits. A plain Win32 thread:
+    // std::thread would bring its POSIX-threads run-time into the program.
+    n.err_reader = Handle(::CreateThread(nullptr, 0, Native::DrainError, &n, 0, nullptr));
+    return n.err_reader.valid(); // no thread: treated like a pipe that cannot be made
 }
 
-bool HiddenChild::StartHidden(const std::string& program, const std::string& command_line,
+bool HiddenChild::StartHidden(const NativePath& program, const std::string& command_line,
                               std::vector<std::string>& /*arguments*/) {
     Native& n = *native_;
-    STARTUPINFOEXA startup;
+    STARTUPINFOEXW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = kStartupFlags;
@@ -213,9 +258,10 @@ bool HiddenChild::StartHidden(const std::string& program, const std::string& com
 
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof process);
-    std::vector<char> writable_command(command_line.begin(), command_line.end());
-    writable_command.push_back('\0');
-    if (!StartProcess(program, writable_command, creation_flags, startup, process))
+    // CreateProcessW may write into the command line; the string's own
+    // terminator ends it.
+    std::wstring writable_command = Widen(command_line);
+    if (!StartProcess(Startable(program), writable_command, creation_flags, startup, process))
         return false;
     n.process = Handle(process.hProcess);
     n.thread = Handle(process.hThread);
@@ -231,7 +277,7 @@ void HiddenChild::DrainBoth() noexcept {
     Native& n = *native_;
     Drain(n.out.read_end.get(), n.out_sink);
     n.out.read_end.Close();
-    n.err_reader.join();
+    n.JoinErrorReader();
     n.err.read_end.Close();
 }
 

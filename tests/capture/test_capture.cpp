@@ -12,6 +12,8 @@
 #include <string>
 
 #ifdef _WIN32
+#include "support/system_folder.win32.h"
+
 #include <windows.h>
 #else
 #include <csignal>
@@ -300,6 +302,103 @@ TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.out, "closed");
 }
+
+// --- Where a program is looked for --------------------------------------------
+
+enum class Where { OwnFolder, SystemFolder, WindowsFolder, MadeFolder };
+
+struct PlaceCase {
+    const char* name;
+    Where where;
+    std::string tag; // the end of the name of the folder the test makes
+    bool on_path;    // the folder is PATH's one entry (else PATH is empty)
+    bool named;      // the command names the program with its path
+    bool starts;
+};
+
+// A folder of the test's own below the test program's, removed afterwards.
+class MadeFolder {
+public:
+    explicit MadeFolder(const std::wstring& path) : path_(path) {
+        made_ = ::CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
+    }
+    ~MadeFolder() {
+        if (made_)
+            ::RemoveDirectoryW(path_.c_str());
+    }
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+
+private:
+    std::wstring path_;
+    bool made_ = false;
+};
+
+// PATH, in Unicode, for one test.
+class WidePath {
+public:
+    explicit WidePath(const std::wstring& path) {
+        old_.resize(::GetEnvironmentVariableW(L"PATH", nullptr, 0));
+        old_.resize(
+            ::GetEnvironmentVariableW(L"PATH", old_.data(), static_cast<DWORD>(old_.size())));
+        ::SetEnvironmentVariableW(L"PATH", path.c_str());
+    }
+    ~WidePath() { ::SetEnvironmentVariableW(L"PATH", old_.c_str()); }
+    WidePath(const WidePath&) = delete;
+    WidePath& operator=(const WidePath&) = delete;
+
+private:
+    std::wstring old_;
+};
+
+class ProgramPlaced : public ::testing::TestWithParam<PlaceCase> {};
+
+// A copy of the test child, named as no other program, in one place.
+TEST_P(ProgramPlaced, StartsFromTheSystemsFoldersPathOrAsNamedOnly) {
+    const PlaceCase& c = GetParam();
+    const std::string made = varnolt_test::TestBinDir() + "\\where" + c.tag;
+    const MadeFolder folder(varnolt_test::Wide(made));
+    const std::string own = varnolt_test::TestBinDir();
+    std::wstring place = varnolt_test::Wide(c.where == Where::OwnFolder ? own : made);
+    if (c.where == Where::SystemFolder)
+        place = varnolt_test::SystemFolder();
+    else if (c.where == Where::WindowsFolder)
+        place = varnolt_test::WindowsFolder();
+    const varnolt_test::PlacedProgram child(place, varnolt_test::Wide(own + "\\varnolt_child.exe"),
+                                            L"vnwhere.exe");
+    const WidePath path(c.on_path ? place : L"");
+
+    const std::string program =
+        c.named ? "\"" + (c.where == Where::OwnFolder ? own : made) + "\\vnwhere.exe\"" : "vnwhere";
+    const capture::Result result = capture::Run(program + " --out 41");
+    EXPECT_EQ(result.started, c.starts) << varnolt_test::Describe(result);
+    EXPECT_EQ(result.out, c.starts ? "A" : "");
+}
+
+// Greek and Chinese letters: no ANSI code page but the East Asian ones holds
+// both, and the tests run in 1252.
+const std::string kGreekAndChinese =
+    u8"-\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC-\u6F22\u5B57";
+// One name of 230 characters: every path in the folder is longer than MAX_PATH.
+const std::string kLong = "-" + std::string(229, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ProgramPlaced,
+    ::testing::Values(
+        // Anyone who may write into the program's folder could plant a program there.
+        PlaceCase{"OwnFolderNever", Where::OwnFolder, "", false, false, false},
+        PlaceCase{"OwnFolderWhenNamed", Where::OwnFolder, "", false, true, true},
+        PlaceCase{"SystemFolder", Where::SystemFolder, "", false, false, true},
+        PlaceCase{"WindowsFolder", Where::WindowsFolder, "", false, false, true},
+        PlaceCase{"FolderElsewhereNever", Where::MadeFolder, "", false, false, false},
+        PlaceCase{"FolderOnPath", Where::MadeFolder, "", true, false, true},
+        PlaceCase{"GreekAndChineseFolderOnPath", Where::MadeFolder, kGreekAndChinese, true, false,
+                  true},
+        PlaceCase{"GreekAndChineseFolderNamed", Where::MadeFolder, kGreekAndChinese, false, true,
+                  true},
+        PlaceCase{"LongFolderOnPath", Where::MadeFolder, kLong, true, false, true},
+        PlaceCase{"LongFolderNamed", Where::MadeFolder, kLong, false, true, true}),
+    varnolt_test::CaseName());
 #endif
 
 } // namespace

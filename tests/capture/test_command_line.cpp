@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,6 +61,21 @@ TEST_P(SearchPath, KeepsOnlyAbsoluteDirectories) {
     const SearchPathCase& c = GetParam();
     EXPECT_EQ(capture::AbsoluteSearchDirectories(c.path_list, c.separator, c.windows_paths),
               c.expected);
+
+    // Windows' own PATH comes as UTF-16: the same rule, character for character.
+    const auto widen = [](std::string_view text) { return std::wstring(text.begin(), text.end()); };
+    std::vector<std::wstring> wide_expected;
+    for (const std::string& dir : c.expected)
+        wide_expected.push_back(widen(dir));
+    EXPECT_EQ(capture::AbsoluteSearchDirectories(widen(c.path_list), wchar_t(c.separator),
+                                                 c.windows_paths),
+              wide_expected);
+}
+
+TEST(SearchPathUtf16, OnlyAsciiLettersNameADrive) {
+    EXPECT_EQ(capture::AbsoluteSearchDirectories(
+                  L"C:\\\u0395\u03BB;\u0395:\\x;\uFF21:\\y;\\\\\u6F22\\s", L';', true),
+              (std::vector<std::wstring>{L"C:\\\u0395\u03BB", L"\\\\\u6F22\\s"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,6 +18,7 @@
 //   --kill-self                  end abnormally: SIGKILL, or TerminateProcess
 //   --spawn-grandchild MS HEX    start a copy that holds our standard output,
 //                                waits MS and then writes HEX to it
+//   --self                       write the path this program was started from
 //
 // Named "netstat" it ignores its own arguments ("-a -n") and takes its options
 // from the environment variable VARNOLT_STANDIN, when set.
@@ -211,6 +212,8 @@ int Run(const std::vector<std::string>& options) {
 #else
             ::raise(SIGKILL);
 #endif
+        } else if (option == "--self") {
+            WriteAll(1, SelfPath());
         } else if (option == "--spawn-grandchild") {
             const std::string delay = next();
             SpawnGrandchild(delay, next());

@@ -93,6 +93,10 @@ std::string WindowsPath(std::string path) {
     }
     return path;
 }
+
+std::string StandinNetstat() {
+    return TestBinDir() + "\\standin\\netstat.exe";
+}
 #else
 std::size_t ProcessStatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -28,6 +28,8 @@ long OpenHandleCount();
 #ifdef _WIN32
 // A Unix path (as CMake knows the build tree) as Wine's Z: drive shows it.
 std::string WindowsPath(std::string path);
+// The stand-in netstat as it is built; the tests copy it where the program looks.
+std::string StandinNetstat();
 #else
 // A size field of /proc/self/status ("VmRSS:", "VmSize:"), in bytes.
 std::size_t ProcessStatusBytes(const char* field);

@@ -1,8 +1,9 @@
-// Varnolt.exe as a user meets it: copied into a folder of its own beside the
-// stand-in netstat, started by another program with a show command, driven
-// with window messages from outside, closed.
+// Varnolt.exe as a user meets it: copied into a folder of its own, with the
+// stand-in netstat in the system folder, started by another program with a show
+// command, driven with window messages from outside, closed.
 #include "support/cases.h"
 #include "support/shown_texts.h"
+#include "support/system_folder.win32.h"
 #include "support/taskbar.win32.h"
 #include "support/test_support.h"
 
@@ -24,6 +25,8 @@ using varnolt_test::operator<<;
 using varnolt_test::CaptionOf;
 using varnolt_test::Hex;
 using varnolt_test::TaskbarWindows;
+using varnolt_test::Utf8;
+using varnolt_test::Wide;
 using varnolt_test::WindowsPath;
 
 using varnolt_test::kCaption;
@@ -41,63 +44,65 @@ template <class Condition> bool WaitUntil(Condition condition) {
     return condition();
 }
 
-// A fresh folder holding Varnolt.exe, under `program` as its file name, and
-// the stand-in netstat.exe, so the program finds the stand-in in its own folder.
+// A fresh folder holding Varnolt.exe, under `program` as its file name; its
+// own name ends in `tag`.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(std::string program = "Varnolt.exe") : program_(std::move(program)) {
-        char temp[MAX_PATH + 1] = {};
-        ::GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "varnolt-e2e-" + std::to_string(::GetCurrentProcessId());
-        if (!::CreateDirectoryA(path_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            throw std::runtime_error("cannot create " + path_);
-        Copy(WindowsPath(VARNOLT_EXE), program_.c_str());
-        Copy(varnolt_test::TestBinDir() + "\\netstat.exe", "netstat.exe");
+    explicit ProgramFolder(const std::string& program = "Varnolt.exe", const std::string& tag = "")
+        : program_(Wide(program)) {
+        std::wstring temp(::GetTempPathW(0, nullptr), L'\0');
+        temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+        path_ = temp + L"varnolt-e2e-" + std::to_wstring(::GetCurrentProcessId()) + Wide(tag);
+        if (!::CreateDirectoryW(path_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + Utf8(path_));
+        Copy(Wide(WindowsPath(VARNOLT_EXE)), program_);
     }
     ~ProgramFolder() {
-        ::DeleteFileA((path_ + "\\" + program_).c_str());
-        ::DeleteFileA((path_ + "\\netstat.exe").c_str());
-        ::RemoveDirectoryA(path_.c_str());
+        ::DeleteFileW((path_ + L"\\" + program_).c_str());
+        ::DeleteFileW((path_ + L"\\netstat.exe").c_str());
+        ::RemoveDirectoryW(path_.c_str());
     }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string program_path() const { return path_ + "\\" + program_; }
+    const std::wstring& path() const { return path_; }
+    std::wstring program_path() const { return path_ + L"\\" + program_; }
 
-    // Puts a file that is no program where the stand-in was.
-    void BreakStandin() {
-        HANDLE file = ::CreateFileA((path_ + "\\netstat.exe").c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD wrote = 0;
-        ::WriteFile(file, "not a program", 13, &wrote, nullptr);
-        ::CloseHandle(file);
-    }
+    // What anyone who may write into the folder could do: put a netstat.exe
+    // beside the program.
+    void PlantNetstat() { Copy(Wide(varnolt_test::StandinNetstat()), L"netstat.exe"); }
 
 private:
-    void Copy(const std::string& from, const char* name) {
-        if (!::CopyFileA(from.c_str(), (path_ + "\\" + name).c_str(), FALSE))
-            throw std::runtime_error("cannot copy " + from);
+    void Copy(const std::wstring& from, const std::wstring& name) {
+        if (!::CopyFileW(from.c_str(), (path_ + L"\\" + name).c_str(), FALSE))
+            throw std::runtime_error("cannot copy " + Utf8(from));
     }
-    std::string program_;
-    std::string path_;
+    std::wstring program_;
+    std::wstring path_;
+};
+
+// The stand-in netstat where the program looks, for one test.
+class SystemNetstat : public varnolt_test::PlacedProgram {
+public:
+    SystemNetstat()
+        : PlacedProgram(varnolt_test::SystemFolder(), Wide(varnolt_test::StandinNetstat()),
+                        L"netstat.exe") {}
 };
 
 // One run of Varnolt.exe; ended by force if a test leaves it running.
 class Program {
 public:
     Program(const ProgramFolder& folder, const std::string& arguments, bool use_show, WORD show) {
-        std::string command = "\"" + folder.program_path() + "\"" + arguments;
-        STARTUPINFOA startup{};
+        std::wstring command = L"\"" + folder.program_path() + L"\"" + Wide(arguments);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (use_show) {
             startup.dwFlags = STARTF_USESHOWWINDOW;
             startup.wShowWindow = show;
         }
-        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                               folder.path().c_str(), &startup, &process_))
-            throw std::runtime_error("cannot start " + command);
+            throw std::runtime_error("cannot start " + Utf8(command));
     }
     ~Program() {
         if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
@@ -226,6 +231,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void TearDown() override { varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr); }
     ProgramFolder folder_;
+    SystemNetstat netstat_;
 };
 
 TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
@@ -257,6 +263,41 @@ TEST_F(EndToEnd, PressShowsNetstatsOutputAndClosingEndsWithZero) {
     EXPECT_EQ(program.CloseAndWait(window), 0u);
 }
 
+struct FolderCase {
+    const char* name;
+    std::string tag; // the end of the program folder's name
+};
+
+class FromAFolder : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void TearDown() override { varnolt_test::SetEnv("VARNOLT_STANDIN", nullptr); }
+    ProgramFolder folder_{"Varnolt.exe", GetParam().tag};
+    SystemNetstat netstat_;
+};
+
+// A netstat.exe that anyone who may write into the program's folder put there
+// never runs: a press runs the system folder's, whatever the folder is named.
+TEST_P(FromAFolder, PressRunsTheSystemsNetstatNotOnePlantedBesideTheProgram) {
+    folder_.PlantNetstat();
+    // Each copy of the stand-in writes where it was started from.
+    varnolt_test::SetEnv("VARNOLT_STANDIN", ("--self --out " + Hex("\r\n")).c_str());
+    Program program(folder_, "", false, 0);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(memo), Utf8(netstat_.path()) + "\r\n");
+    EXPECT_EQ(program.CloseAndWait(window), 0u);
+}
+
+// Greek and Chinese letters: no ANSI code page but the East Asian ones holds
+// both, and the tests run in 1252.
+INSTANTIATE_TEST_SUITE_P(Folders, FromAFolder,
+                         ::testing::Values(FolderCase{"Plain", ""},
+                                           FolderCase{"GreekAndChineseName",
+                                                      u8"-\u0395\u03BB\u03BB\u03B7\u03BD"
+                                                      u8"\u03B9\u03BA\u03AC-\u6F22\u5B57"}),
+                         varnolt_test::CaseName());
+
 BOOL CALLBACK CollectText(HWND hwnd, LPARAM data) {
     char text[256] = {};
     ::GetWindowTextA(hwnd, text, sizeof text);
@@ -265,7 +306,7 @@ BOOL CALLBACK CollectText(HWND hwnd, LPARAM data) {
 }
 
 TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
-    folder_.BreakStandin();
+    netstat_.Break();
     Program program(folder_, "", false, 0);
     HWND window, button, memo;
     ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
@@ -341,7 +382,7 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
     ::SendMessageW(button, BM_CLICK, 0, 0);
     EXPECT_EQ(WideTextOf(memo), c.shown);
 
-    folder_.BreakStandin();
+    netstat_.Break();
     ::PostMessageW(button, BM_CLICK, 0, 0);
     HWND box = program.Window(kCannotStart);
     ASSERT_NE(box, nullptr);

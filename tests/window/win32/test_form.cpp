@@ -1,5 +1,5 @@
 // The Win32 window, in process: its settings as the system shows them, a press
-// against the stand-in netstat beside this executable, failures, keyboard and
+// against the stand-in netstat in the system folder, failures, keyboard and
 // auto-scroll. The DPI case runs in a child of this executable, since a
 // process reads the screen's DPI once.
 #include "frmProcess.h"
