@@ -7,23 +7,13 @@ TfrmVarnolt* frmVarnolt = nullptr;
 namespace {
 // The form layer's strings are UTF-8.
 constexpr char kCannotStartCaption[] = u8"Programm läßt sich nicht starten: ";
-// The window lists the open TCP and UDP connections and listening ports. That is
-// what Windows' "netstat -a -n" prints; net-tools' netstat on Linux adds the
-// UNIX domain sockets after them, hundreds on a desktop, and the box would end
-// scrolled to those. Its TCP and UDP selectors keep every TCP and UDP socket,
-// IPv4 and IPv6, and leave out the rest.
-#ifdef _WIN32
-constexpr char kNetstatCommand[] = "netstat -a -n";
-#else
-constexpr char kNetstatCommand[] = "netstat -a -n -t -u";
-#endif
 } // namespace
 
 void TfrmVarnolt::cmdShowITClick(ui::TObject* /*Sender*/) {
     ui::TStringList output_lines;
     ui::TStringList error_lines;
     TAusgabe->Clear();
-    if (RunCaptured(kNetstatCommand, output_lines, error_lines))
+    if (RunCaptured(kNetstatCommandLine, output_lines, error_lines))
         TAusgabe->AppendLines(output_lines);
     // What the command wrote to standard error is never shown.
 }

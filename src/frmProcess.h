@@ -6,6 +6,17 @@
 
 #include <string>
 
+// The window lists the open TCP and UDP connections and listening ports. That is
+// what Windows' "netstat -a -n" prints; net-tools' netstat on Linux adds the
+// UNIX domain sockets after them, hundreds on a desktop, and the box would end
+// scrolled to those. Its TCP and UDP selectors keep every TCP and UDP socket,
+// IPv4 and IPv6, and leave out the rest.
+#ifdef _WIN32
+inline constexpr char kNetstatCommandLine[] = "netstat -a -n";
+#else
+inline constexpr char kNetstatCommandLine[] = "netstat -a -n -t -u";
+#endif
+
 class TfrmVarnolt : public ui::TForm {
 public: // published
     ui::TButton* cmdShowIT = nullptr;

@@ -28,6 +28,7 @@
 namespace {
 
 using varnolt_test::ChildCommand;
+using varnolt_test::ChildPath;
 using varnolt_test::TestBinDir;
 
 #ifdef _WIN32
@@ -127,13 +128,6 @@ void CopyFile(const std::string& from, const std::string& to) {
 #endif
 }
 
-std::string ChildPath() {
-#ifdef _WIN32
-    return TestBinDir() + "\\varnolt_child.exe";
-#else
-    return TestBinDir() + "/varnolt_child";
-#endif
-}
 
 // Sets PATH (and, if given, the current directory) for one test and restores them.
 class PathScope {

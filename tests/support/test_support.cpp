@@ -33,13 +33,16 @@ std::string TestBinDir() {
 #endif
 }
 
-std::string ChildCommand(const std::string& options) {
+std::string ChildPath() {
 #ifdef _WIN32
-    const std::string child = TestBinDir() + "\\varnolt_child.exe";
+    return TestBinDir() + "\\varnolt_child.exe";
 #else
-    const std::string child = TestBinDir() + "/varnolt_child";
+    return TestBinDir() + "/varnolt_child";
 #endif
-    return "\"" + child + "\"" + (options.empty() ? "" : " " + options);
+}
+
+std::string ChildCommand(const std::string& options) {
+    return "\"" + ChildPath() + "\"" + (options.empty() ? "" : " " + options);
 }
 
 std::string Describe(const capture::Result& result) {

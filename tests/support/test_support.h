@@ -13,6 +13,9 @@ namespace varnolt_test {
 // netstat are built.
 std::string TestBinDir();
 
+// The test child, built beside the tests.
+std::string ChildPath();
+
 // A command line that runs the test child with `options`.
 std::string ChildCommand(const std::string& options);
 

@@ -170,8 +170,7 @@ TEST_P(StoredText, IsDecodedFromWindows1252ToUtf8) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, StoredText,
     ::testing::Values(
-        StoredTextCase{"Ascii", "Zeige offene UDP / TCP Verbindungen",
-                       "Zeige offene UDP / TCP Verbindungen"},
+        StoredTextCase{"Ascii", "Show IT: UDP / TCP ~ 0.0.0.0:135", "Show IT: UDP / TCP ~ 0.0.0.0:135"},
         StoredTextCase{"Umlauts", "Programm l\xE4\xDFt \xD6\xFC", u8"Programm läßt Öü"},
         // 0x80-0x9F is where Windows-1252 is not Latin-1.
         StoredTextCase{"EuroQuotesAndDashes", "\x80\x84\x93\x94\x96\x97\x9F", u8"€„“”–—Ÿ"},

@@ -98,7 +98,7 @@ TEST_F(Behaviour, CommandThatCannotStartShowsItsBoxOverTheButtonAndLeavesTheText
     EXPECT_EQ(BoxText(), "");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, kCannotStartCaption);
-    EXPECT_EQ(boxes_[0].text, window_test::kNetstatCommandLine);
+    EXPECT_EQ(boxes_[0].text, kNetstatCommandLine);
     EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
     EXPECT_EQ(ui::FocusedWindow(), boxes_[0].owner) << "owned by the focused window";
 }

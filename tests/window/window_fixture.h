@@ -14,14 +14,6 @@
 
 namespace window_test {
 
-// The command line the window runs, as its error box shows it: on Linux with
-// net-tools' TCP and UDP selectors, so that no UNIX sockets are listed.
-#ifdef _WIN32
-inline const std::string kNetstatCommandLine = "netstat -a -n";
-#else
-inline const std::string kNetstatCommandLine = "netstat -a -n -t -u";
-#endif
-
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -296,11 +296,9 @@ void TForm::Close() {
 }
 
 void TForm::NativeCreateWindow(const TFormArgs& args) {
-    static const bool accessible_installed = [] {
-        QAccessible::installFactory(FormWindowAccessible);
-        return true;
-    }();
-    (void)accessible_installed;
+    // Every time, not once: Qt forgets its factories when an application object
+    // ends, and installing one it has is a no-op.
+    QAccessible::installFactory(FormWindowAccessible);
     auto window = std::make_unique<FormWindow>();
     window->setWindowTitle(FromUtf8(args.caption));
     // "MS Sans Serif" is not on Linux; the desktop's own sans font at the same

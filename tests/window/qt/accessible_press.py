@@ -10,6 +10,8 @@ starts PROGRAM with the stand-in netstat first on PATH, reads its tree, presses
 "Show IT" through the button's action and reads the text box's text back.
 """
 import os
+import pathlib
+import re
 import subprocess
 import sys
 import time
@@ -23,7 +25,16 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # get_action_name is what Debian 12's Atspi has; later ones call it deprecated.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
-CAPTION = "Zeige offene UDP / TCP Verbindungen"
+
+
+def shown_text(name):
+    """A text the program shows, as the header every test takes it from has it."""
+    header = pathlib.Path(__file__).resolve().parents[2] / "support" / "shown_texts.h"
+    match = re.search(r"\b%s\[\] = (?:u8)?\"([^\"]*)\"" % name, header.read_text(encoding="utf-8"))
+    return match.group(1)
+
+
+CAPTION = shown_text("kCaption")
 BUTTON = "Show IT"
 BOX = "Ausgabe von netstat"
 OUTPUT = "".join(line + "\n" for line in [

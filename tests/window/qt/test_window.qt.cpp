@@ -208,7 +208,7 @@ TEST_F(Window, ScreenReadersFindAFrameByItsCaptionAndANamedBox) {
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->role(), QAccessible::Window);
-    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Zeige offene UDP / TCP Verbindungen"));
+    EXPECT_EQ(frame->text(QAccessible::Name), QString::fromUtf8(varnolt_test::kCaption));
     EXPECT_EQ(memo()->accessibleName(), QStringLiteral("Ausgabe von netstat"));
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(memo());
     ASSERT_NE(box, nullptr);
@@ -487,7 +487,7 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     ASSERT_EQ(closer.seen().size(), 1u);
     const ModalBoxCloser::Seen& box = closer.seen()[0];
     EXPECT_EQ(box.title, QString::fromUtf8(kCannotStartCaption.c_str()));
-    EXPECT_EQ(box.text, QString::fromStdString(window_test::kNetstatCommandLine));
+    EXPECT_EQ(box.text, QString::fromUtf8(kNetstatCommandLine));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.owner, window());
     EXPECT_EQ(box.format, Qt::PlainText);
@@ -603,7 +603,7 @@ TEST_F(InChild, LocaleShowsOwnTextsExactlyAndDecodesOutput) {
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(closer.seen().size(), 1u);
     EXPECT_EQ(closer.seen()[0].title, QString::fromUtf8(kCannotStartCaption.c_str()));
-    EXPECT_EQ(closer.seen()[0].text, QString::fromStdString(window_test::kNetstatCommandLine));
+    EXPECT_EQ(closer.seen()[0].text, QString::fromUtf8(kNetstatCommandLine));
 }
 
 // --- An exception out of the handler ----------------------------------------------------

@@ -378,7 +378,7 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
     HWND memo = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
     ASSERT_NE(button, nullptr);
     ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(WideTextOf(window), L"Zeige offene UDP / TCP Verbindungen");
+    EXPECT_EQ(WideTextOf(window), Wide(varnolt_test::kCaption));
     ::SendMessageW(button, BM_CLICK, 0, 0);
     EXPECT_EQ(WideTextOf(memo), c.shown);
 
@@ -386,7 +386,7 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
     ::PostMessageW(button, BM_CLICK, 0, 0);
     HWND box = program.Window(kCannotStart);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(WideTextOf(box), L"Programm l\u00E4\u00DFt sich nicht starten: ");
+    EXPECT_EQ(WideTextOf(box), Wide(varnolt_test::kCannotStartUtf8));
     std::string texts;
     ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
     EXPECT_NE(texts.find("|netstat -a -n|"), std::string::npos) << texts;
