@@ -217,6 +217,14 @@ FunctionEnd
 ; says Varnolt is), else to "".
 Function CheckFolder
     StrCpy $0 ""
+    ; Found only once the files are written, after an earlier installation
+    ; elsewhere has gone, it would leave none.
+    ${If} ${FileExists} "$INSTDIR"
+    ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
+        StrCpy $0 "$INSTDIR is a file, not a folder. Setup leaves it alone: please choose \
+            another folder."
+        Return
+    ${EndIf}
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $R0 != ""
         StrCpy $R1 "$INSTDIR"

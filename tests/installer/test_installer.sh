@@ -11,6 +11,9 @@
 #   5. the folder page driven as a person would: C:\Typed typed, then Install,
 #      gives C:\Typed\Varnolt;
 #   6. /D=C:\ gives C:\Varnolt, not the installation registered elsewhere;
+#      a /D= Setup cannot use (relative, empty, quoted, a drive or share that
+#      is not there, a file where the folder would be) is refused, and the
+#      installation stays where it is;
 #   7. installing over a running Varnolt, silently, in place or elsewhere:
 #      refused, nothing changed; on the pages: Retry and Cancel, no Ignore, and
 #      once the person closes Varnolt, Retry installs;
@@ -19,7 +22,9 @@
 #      reinstall works after;
 #   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
 #      given another folder: nothing of theirs or of the installation goes;
-#      the uninstaller given its own folder in another spelling removes it.
+#      the uninstaller given its own folder in another spelling removes it;
+#  10. an InstallLocation edited to name someone else's folder: Setup neither
+#      runs nor removes the uninstall.exe it finds there.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
@@ -198,14 +203,15 @@ untouched "$drive_c/Typed" "by the install into C:\\"
 loose 'C:\'
 
 echo "== /D= naming a folder Setup cannot use: refused, nothing moved"
-# NSIS would put Program Files in place of each of these, and the
-# installation in C:\Varnolt would move there. Quoted ones go through cmd,
-# which passes the command line as written.
+# NSIS would put Program Files in place of most of these, and the
+# installation in C:\Varnolt would move there; C:\Plain gives C:\Plain\Varnolt,
+# a file, found too late, once C:\Varnolt had gone. Quoted ones go through
+# cmd, which passes the command line as written.
 before="$(snapshot 'C:\Varnolt')"
 mkdir -p "$drive_c/Plain"
 echo 'not a folder' >"$drive_c/Plain/Varnolt"
 setup_windows="Z:${setup//\//\\}"
-for argument in '/D=Relative' '/D=' '/D=C:\Plain\Varnolt' '/D=Q:\No drive' '/D=\\nohost\share' \
+for argument in '/D=Relative' '/D=' '/D=C:\Plain\Varnolt' '/D=C:\Plain' '/D=Q:\No drive' '/D=\\nohost\share' \
     '/D="C:\Quoted"' '"/D=C:\Quoted whole"'; do
     echo "-- $argument"
     timeout 120 "$wine" cmd /c "$setup_windows /S $argument"
