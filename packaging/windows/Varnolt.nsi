@@ -40,10 +40,11 @@ RequestExecutionLevel admin
 ; A 64-bit installer sees the native registry and Program Files; the 32-bit
 ; one installs the 32-bit program where Windows keeps 32-bit programs.
 !if "${ARCH}" == "win64"
-    InstallDir "$PROGRAMFILES64\${FOLDER}"
+    !define DEFAULT_DIR "$PROGRAMFILES64\${FOLDER}"
 !else
-    InstallDir "$PROGRAMFILES\${FOLDER}"
+    !define DEFAULT_DIR "$PROGRAMFILES\${FOLDER}"
 !endif
+InstallDir "${DEFAULT_DIR}"
 ; A drive root is a place to choose too: C:\ gives C:\Varnolt. (The registered
 ; folder is read in .onInit, from the one registry view both installers use.)
 AllowRootDirInstall true
@@ -216,6 +217,14 @@ FunctionEnd
 ; says Varnolt is), else to "".
 Function CheckFolder
     StrCpy $0 ""
+    ; Found only once the files are written, after an earlier installation
+    ; elsewhere has gone, it would leave none.
+    ${If} ${FileExists} "$INSTDIR"
+    ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
+        StrCpy $0 "$INSTDIR is a file, not a folder. Setup leaves it alone: please choose \
+            another folder."
+        Return
+    ${EndIf}
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $R0 != ""
         StrCpy $R1 "$INSTDIR"
@@ -231,6 +240,16 @@ Function CheckFolder
     ${EndIf}
 FunctionEnd
 
+; Ends Setup, nothing changed, for the folder $R0 that /D= names and Setup
+; cannot use.
+Function Unusable
+    MessageBox MB_ICONSTOP "Setup cannot install into $\"$R0$\": /D= comes last and takes the \
+        full path of a folder, such as C:\Tools, without quotes, and no part of it may be a \
+        file. Nothing has been changed." /SD IDOK
+    SetErrorLevel 2
+    Abort
+FunctionEnd
+
 ; $INSTDIR is the registered installation's folder unless /D= names another.
 ; (InstallDirRegKey would read the 32-bit installer's own registry view.)
 Function RegisteredUnlessNamed
@@ -240,7 +259,27 @@ Function RegisteredUnlessNamed
     StrCpy $R2 0
     ${DoWhile} $R2 < $R1
         StrCpy $R3 $R0 4 $R2
-        ${IfThen} $R3 S== " /D=" ${|} Return ${|}
+        ; Quoted whole, as some shells quote an argument with a space, /D=
+        ; is not seen by NSIS at all.
+        ${If} $R3 S== '"/D='
+            IntOp $R2 $R2 + 4
+            StrCpy $R0 $R0 "" $R2
+            Call Unusable
+        ${EndIf}
+        ${If} $R3 S== " /D="
+            ; A folder NSIS cannot use (relative, quoted, on a drive or share
+            ; that is not there, a file on its way) it silently replaces with
+            ; Program Files, which would also move an installation from where
+            ; it is; what was asked for is refused instead.
+            IntOp $R2 $R2 + 4
+            StrCpy $R0 $R0 "" $R2
+            Call TrimFolder
+            ${If} $INSTDIR == "${DEFAULT_DIR}"
+            ${AndIf} $R0 != "${DEFAULT_DIR}"
+                Call Unusable
+            ${EndIf}
+            Return
+        ${EndIf}
         IntOp $R2 $R2 + 1
     ${Loop}
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -308,11 +347,14 @@ Section "Varnolt"
         Abort
     ${EndIf}
 
-    ; An earlier installation in another folder goes, through its own
-    ; uninstaller; registered here, it is this product's.
+    ; An earlier installation in another folder goes. Only a registration
+    ; as this installer writes it counts: a folder named in it alone (an
+    ; edited InstallLocation) may be someone else's.
     StrCpy $5 ""
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "UninstallString"
     ${If} $R0 != ""
+    ${AndIf} $R3 == '"$R0\uninstall.exe"'
         StrCpy $R1 "$INSTDIR"
         Call SameFolder
         ${If} $R2 != 1
@@ -338,13 +380,16 @@ Section "Varnolt"
     ${Loop}
 
     ${If} $5 != ""
-        ; From a copy, so that it removes its own file as well and its exit
-        ; code comes back (started as it is, it would hand over to a copy of
-        ; its own and end at once).
+        ; By this installer's own uninstaller, never by the program found
+        ; there; from outside the folder, so that it removes uninstall.exe as
+        ; well and its exit code comes back (started in place, it would hand
+        ; over to a copy of its own and end at once).
         InitPluginsDir
-        CopyFiles /SILENT "$5\uninstall.exe" "$PLUGINSDIR\earlier-uninstall.exe"
         ClearErrors
-        ExecWait '"$PLUGINSDIR\earlier-uninstall.exe" /S _?=$5' $0
+        WriteUninstaller "$PLUGINSDIR\earlier-uninstall.exe"
+        ${IfNot} ${Errors}
+            ExecWait '"$PLUGINSDIR\earlier-uninstall.exe" /S _?=$5' $0
+        ${EndIf}
         ${If} ${Errors}
         ${OrIf} $0 <> 0
             MessageBox MB_ICONSTOP "Varnolt is installed in $5 too, and that installation could \

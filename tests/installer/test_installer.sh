@@ -11,6 +11,9 @@
 #   5. the folder page driven as a person would: C:\Typed typed, then Install,
 #      gives C:\Typed\Varnolt;
 #   6. /D=C:\ gives C:\Varnolt, not the installation registered elsewhere;
+#      a /D= Setup cannot use (relative, empty, quoted, a drive or share that
+#      is not there, a file where the folder would be) is refused, and the
+#      installation stays where it is;
 #   7. installing over a running Varnolt, silently, in place or elsewhere:
 #      refused, nothing changed; on the pages: Retry and Cancel, no Ignore, and
 #      once the person closes Varnolt, Retry installs;
@@ -19,7 +22,9 @@
 #      reinstall works after;
 #   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
 #      given another folder: nothing of theirs or of the installation goes;
-#      the uninstaller given its own folder in another spelling removes it.
+#      the uninstaller given its own folder in another spelling removes it;
+#  10. an InstallLocation edited to name someone else's folder: Setup neither
+#      runs nor removes the uninstall.exe it finds there.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
@@ -197,6 +202,27 @@ probe 'C:\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
 untouched "$drive_c/Typed" "by the install into C:\\"
 loose 'C:\'
 
+echo "== /D= naming a folder Setup cannot use: refused, nothing moved"
+# NSIS would put Program Files in place of most of these, and the
+# installation in C:\Varnolt would move there; C:\Plain gives C:\Plain\Varnolt,
+# a file, found too late, once C:\Varnolt had gone. Quoted ones go through
+# cmd, which passes the command line as written.
+before="$(snapshot 'C:\Varnolt')"
+mkdir -p "$drive_c/Plain"
+echo 'not a folder' >"$drive_c/Plain/Varnolt"
+setup_windows="Z:${setup//\//\\}"
+for argument in '/D=Relative' '/D=' '/D=C:\Plain\Varnolt' '/D=C:\Plain' '/D=Q:\No drive' '/D=\\nohost\share' \
+    '/D="C:\Quoted"' '"/D=C:\Quoted whole"'; do
+    echo "-- $argument"
+    timeout 120 "$wine" cmd /c "$setup_windows /S $argument"
+    status=$?
+    settle "$argument"
+    [ $status -ne 0 ] || fail "the installer took $argument"
+    unchanged 'C:\Varnolt' "$before" "by an install given $argument"
+    [ ! -e "$program_files" ] || fail "installed into Program Files when given $argument"
+done
+[ "$(cat "$drive_c/Plain/Varnolt")" = 'not a folder' ] || fail "C:\Plain\Varnolt changed"
+
 echo "== installing over a running Varnolt"
 age 'C:\Varnolt'
 start_program 'C:\Varnolt'
@@ -257,4 +283,16 @@ echo "-- with nothing installed"
 uninstall_status "$drive_c/Unpacked/uninstall.exe" 'C:\Unpacked'
 [ $? -ne 0 ] || fail "the uninstaller ended with 0 with nothing installed"
 untouched "$drive_c/Unpacked" "by an uninstaller with nothing installed"
+
+echo "== a registration whose InstallLocation alone names someone else's folder"
+# Its uninstall.exe is another program's: Setup neither runs nor removes it.
+foreign "$drive_c/Theirs" LICENSE
+cp "$drive_c/windows/system32/hostname.exe" "$drive_c/Theirs/uninstall.exe"
+(cd "$drive_c/Theirs" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs.sha256"
+install 'to have one registered'
+timeout 60 "$wine" reg add "HKLM\\$uninstall_key" /v InstallLocation /d 'C:\Theirs' /f >/dev/null ||
+    fail "could not edit the registration"
+install 'elsewhere, with the edited registration' '/D=C:\Fresh'
+untouched "$drive_c/Theirs" "by an install that found them registered"
+probe 'C:\Fresh\Varnolt' 'Installed.AppsAndFeaturesEntry'
 echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
