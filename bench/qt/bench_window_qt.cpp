@@ -223,16 +223,25 @@ int StartupChild(const std::string& kind, long long spawned_ns) {
     return 0;
 }
 
+// The floor's window, shown, in an application of this process's own.
+struct ShownFloor {
+    std::string program = SelfPath();
+    int argc = 1;
+    char* argv[2] = {program.data(), nullptr};
+    QApplication application{argc, argv};
+    FloorWindow floor;
+
+    ShownFloor() {
+        floor.window.show();
+        WaitShown(&floor.window);
+    }
+};
+
 int MemoryChild(const std::string& kind) {
     PutStandInFirstOnPath();
     if (kind == "floor") {
-        std::string program = SelfPath();
-        int argc = 1;
-        char* argv[] = {program.data(), nullptr};
-        QApplication application(argc, argv);
-        FloorWindow floor;
-        floor.window.show();
-        WaitShown(&floor.window);
+        ShownFloor shown;
+        FloorWindow& floor = shown.floor;
         floor.Run(StandInDir() + "/netstat");
         std::printf("%ld\n", PeakResidentKib());
         return floor.edit->document()->blockCount() > 1 ? 0 : 1;
@@ -255,13 +264,8 @@ int HugeChild(const std::string& text, const std::string& who) {
     std::string outcome;
     double seconds = 0;
     if (who == "floor") {
-        std::string program = SelfPath();
-        int argc = 1;
-        char* argv[] = {program.data(), nullptr};
-        QApplication application(argc, argv);
-        FloorWindow floor;
-        floor.window.show();
-        WaitShown(&floor.window);
+        ShownFloor shown;
+        FloorWindow& floor = shown.floor;
         const auto start = Clock::now();
         floor.Run(StandInDir() + "/netstat");
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
