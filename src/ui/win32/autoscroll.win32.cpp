@@ -5,6 +5,8 @@
 #include "ui/autoscroll.h"
 #include "ui/win32/forms.win32.h"
 
+#include <algorithm>
+
 namespace ui::win32 {
 namespace {
 
@@ -134,12 +136,20 @@ void ScrollWheel(TForm& form, int bar, int delta) {
                             &lines, 0);
     // The system's setting may be a page a notch instead of lines.
     const bool pages = lines == WHEEL_PAGESCROLL;
+    // The setting is whatever the registry holds (Wine hands other programs
+    // 2^31 - 1 after "a screen at a time"). Beyond the lines that cross the
+    // whole range even in the smallest part of a notch, more changes nothing;
+    // capped there, and the step counted wide, nothing below overflows.
+    const long long crossing =
+        static_cast<long long>(autoscroll::kNotch) * (axis.maximum / kScrollLine + 1);
+    const int per_notch = pages ? 1 : static_cast<int>(std::min<long long>(lines, crossing));
     autoscroll::WheelLines& kept = horizontal ? native.wheel_horizontal : native.wheel_vertical;
-    const int turned = kept.Turn(delta, pages ? 1 : static_cast<int>(lines));
+    const long long turned = kept.Turn(delta, per_notch);
     // The vertical wheel turned away from the user goes up; the horizontal one goes right.
-    const int pixels = turned * (pages ? axis.page : kScrollLine) * (horizontal ? 1 : -1);
+    const long long pixels = turned * (pages ? axis.page : kScrollLine) * (horizontal ? 1 : -1);
     autoscroll::Point target = Position(form);
-    (horizontal ? target.x : target.y) += pixels;
+    int& moved = horizontal ? target.x : target.y;
+    moved = static_cast<int>(std::clamp<long long>(moved + pixels, 0, axis.maximum));
     ScrollTo(form, target);
 }
 

@@ -581,4 +581,50 @@ TEST(DpiChild, LayoutFollowsTheMeasuredTextHeight) {
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
 }
 
+// --- the wheel under any system setting ---------------------------------------
+
+struct WheelSettingCase {
+    const char* name;
+    UINT lines; // SPI_GETWHEELSCROLLLINES, as the registry may hold it
+    std::vector<int> turns;
+    bool at_the_end; // else back at the start
+};
+
+class WheelSetting : public Form, public ::testing::WithParamInterface<WheelSettingCase> {
+protected:
+    void SetUp() override {
+        Form::SetUp();
+        ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &saved_lines_, 0);
+    }
+    void TearDown() override {
+        ::SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, saved_lines_, nullptr, 0);
+        Form::TearDown();
+    }
+    UINT saved_lines_ = 3;
+};
+
+// Lines a notch beyond the whole range (Wine hands every other program 2^31 - 1
+// once "a screen at a time" is chosen) go to the end of the range, whatever
+// part of a notch turned, and never the other way.
+TEST_P(WheelSetting, LinesBeyondTheRangeGoToItsEnd) {
+    window_test::SetClientSize(*form_, 300, 200);
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, GetParam().lines, nullptr, 0));
+    for (const int turn : GetParam().turns)
+        window_test::TurnWheel(*form_, turn);
+    const window_test::Scrolled state = window_test::ScrollState(*form_);
+    ASSERT_GT(state.maximum_y, 0);
+    EXPECT_EQ(state.y, GetParam().at_the_end ? state.maximum_y : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WheelSetting,
+    ::testing::Values(WheelSettingCase{"LargestIntOneNotch", 0x7FFFFFFF, {-120}, true},
+                      WheelSettingCase{"LargestIntAThirdOfANotch", 0x7FFFFFFF, {-40}, true},
+                      WheelSettingCase{"LargestIntSmallestTurn", 0x7FFFFFFF, {-1}, true},
+                      WheelSettingCase{"LargestIntDownThenUp", 0x7FFFFFFF, {-120, 120}, false},
+                      WheelSettingCase{"JustBelowAPageOneNotch", 0xFFFFFFFE, {-120}, true},
+                      WheelSettingCase{"LargestIntWholeTurnInOneMessage", 0x7FFFFFFF, {-32768}, true},
+                      WheelSettingCase{"AMillionOneNotch", 1000000, {-120}, true}),
+    varnolt_test::CaseName());
+
 } // namespace
