@@ -307,6 +307,11 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     // pixels, window and font alike, to the screen's resolution itself.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(std::abs(args.font.height));
+    // The style, as the Windows font takes it.
+    font.setBold(args.font.bold);
+    font.setItalic(args.font.italic);
+    font.setUnderline(args.font.underline);
+    font.setStrikeOut(args.font.strike_out);
     window->setFont(font);
     window->resize(args.width - 2 * kClassicBorder,
                    args.height - 2 * kClassicBorder - kClassicCaption);

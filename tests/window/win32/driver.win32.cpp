@@ -166,6 +166,59 @@ void AwayAndBack(ui::TForm& form) {
     ::DestroyWindow(other);
 }
 
+DrawnFont FontDrawn(const ui::TControl& control) {
+    HWND hwnd = Hwnd(control.Handle());
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    wchar_t face[LF_FACESIZE] = {};
+    const int face_length = ::GetTextFaceW(dc, LF_FACESIZE, face);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(hwnd, dc);
+    std::string family;
+    for (int i = 0; i + 1 < face_length && face[i] != 0; ++i)
+        family += static_cast<char>(face[i] < 0x80 ? face[i] : '?');
+    return {family,
+            static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
+            metrics.tmWeight >= FW_BOLD,
+            metrics.tmItalic != 0,
+            metrics.tmUnderlined != 0,
+            metrics.tmStruckOut != 0};
+}
+
+namespace {
+// A scroll bar as Active Accessibility reports it: shown, with room of its own.
+bool BarShown(HWND hwnd, LONG bar) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetScrollBarInfo(hwnd, bar, &info) &&
+           (info.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0 && !::IsRectEmpty(&info.rcScrollBar);
+}
+} // namespace
+
+BoxBars BarsShown(const ui::TMemo& memo) {
+    return {BarShown(Hwnd(memo.Handle()), OBJID_HSCROLL), BarShown(Hwnd(memo.Handle()), OBJID_VSCROLL)};
+}
+
+bool AnyLineWraps(const ui::TMemo& memo) {
+    const std::string text = memo.Text();
+    std::size_t lines = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return static_cast<std::size_t>(::SendMessageW(Hwnd(memo.Handle()), EM_GETLINECOUNT, 0, 0)) !=
+           lines;
+}
+
+bool ScrollsSideways(const ui::TMemo& memo) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    return ::GetScrollInfo(Hwnd(memo.Handle()), SB_HORZ, &info) &&
+           info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
+}
+
 void SetClientSize(ui::TForm& form, int width, int height) {
     HWND window = Hwnd(form.Handle());
     RECT rect{0, 0, width, height};
