@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace window_test {
 
@@ -166,6 +167,41 @@ void AwayAndBack(ui::TForm& form) {
     ::DestroyWindow(other);
 }
 
+namespace {
+
+// A few letters as `font` draws them, black on white.
+std::vector<BYTE> Drawn(HFONT font) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateBitmap(kWidth, kHeight, 1, 1, nullptr);
+    HGDIOBJ previous_bitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ previous_font = ::SelectObject(dc, font);
+    ::PatBlt(dc, 0, 0, kWidth, kHeight, WHITENESS);
+    ::TextOutW(dc, 8, 4, L"lIl", 3);
+    std::vector<BYTE> bits(kWidth / 8 * kHeight);
+    ::GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+    ::SelectObject(dc, previous_font);
+    ::SelectObject(dc, previous_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return bits;
+}
+
+// Whether `font` draws its letters slanted: otherwise than the same font
+// upright. Wine's text metrics do not say so of a slant it makes itself.
+bool DrawsSlanted(HFONT font) {
+    LOGFONTW upright{};
+    ::GetObjectW(font, sizeof upright, &upright);
+    upright.lfItalic = FALSE;
+    HFONT upright_font = ::CreateFontIndirectW(&upright);
+    const bool slanted = Drawn(font) != Drawn(upright_font);
+    ::DeleteObject(upright_font);
+    return slanted;
+}
+
+} // namespace
+
 DrawnFont FontDrawn(const ui::TControl& control) {
     HWND hwnd = Hwnd(control.Handle());
     auto* font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
@@ -183,7 +219,7 @@ DrawnFont FontDrawn(const ui::TControl& control) {
     return {family,
             static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
             metrics.tmWeight >= FW_BOLD,
-            metrics.tmItalic != 0,
+            DrawsSlanted(font),
             metrics.tmUnderlined != 0,
             metrics.tmStruckOut != 0};
 }
