@@ -341,9 +341,9 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
         style |= WS_HSCROLL;
     if (args.VerticalBar())
         style |= WS_VSCROLL;
-    // A multi-line EDIT wraps exactly when it lacks ES_AUTOHSCROLL (the system
-    // adds it to one with WS_HSCROLL itself); whether the box wraps is the
-    // form layer's one rule.
+    // A multi-line EDIT without ES_AUTOHSCROLL wraps (one with WS_HSCROLL
+    // keeps its lines whole either way); whether the box wraps is the form
+    // layer's one rule.
     if (!args.Wraps())
         style |= ES_AUTOHSCROLL;
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
