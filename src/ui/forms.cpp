@@ -51,7 +51,9 @@ TFontArgs ReadFont(const FormObject& form) {
     // Controls draw their text in the system's colours on Windows and in the
     // desktop palette's under Qt: what clWindowText asks for. The form layer
     // offers no other colour, and refuses one rather than drop it unseen.
-    Named<bool>(form, "Font.Color", "clWindowText", {{"clWindowText", true}});
+    if (const std::optional<std::string> color = form.Identifier("Font.Color");
+        color && *color != "clWindowText")
+        form.Reject("Font.Color", "has an unknown value: " + *color);
     font.height = IntegerOf(form, "Font.Height", font.height);
     font.name = form.String("Font.Name").value_or(font.name);
     for (const std::string& style : form.Set("Font.Style").value_or(std::vector<std::string>{})) {
