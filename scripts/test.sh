@@ -40,7 +40,7 @@ export QT_QPA_PLATFORM=offscreen
 step "test linux" ctest --preset linux --no-tests=error
 step "test linux-asan" ctest --preset linux-asan --no-tests=error
 if [ -x build/fuzz/fuzz/fuzz_lines ]; then
-    step "fuzz the line rule (60 s)" scripts/fuzz.sh 60
+    step "fuzz the line rule and the form reader (60 s)" scripts/fuzz.sh 60
 fi
 
 unset QT_QPA_PLATFORM

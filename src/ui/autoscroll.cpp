@@ -41,6 +41,19 @@ Point PositionShowing(Point position, const Bars& bars, const TBounds& control) 
             PositionShowing(position.y, bars.vertical, control.top, control.height)};
 }
 
+bool BringsIntoView(FocusCause cause) {
+    switch (cause) {
+    case FocusCause::Tab:
+    case FocusCause::ShiftTab:
+    case FocusCause::Activation:
+        return true;
+    case FocusCause::Click:
+    case FocusCause::Other:
+        break;
+    }
+    return false;
+}
+
 int WheelLines::Turn(int delta, int lines_per_notch) {
     const long long turn = static_cast<long long>(delta) * lines_per_notch;
     if ((turn < 0 && kept_ > 0) || (turn > 0 && kept_ < 0))

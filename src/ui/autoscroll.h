@@ -1,8 +1,10 @@
 // A form's auto-scroll, decided once for every backend: which of the form's own
 // scroll bars show for a client area, how far each reaches, where a scroll
-// position may go, which position brings a control into view, and how far a
-// turn of the mouse wheel goes. A backend measures (its client area, its bars'
-// thickness, the system's wheel setting) and applies what is decided here.
+// position may go, which focus changes bring a control into view and which
+// position does it. A backend measures (its client area, its bars' thickness)
+// and applies what is decided here. The wheel is each platform's own: the
+// Win32 backend adds up a wheel's turns into lines here (WheelLines); under
+// Qt the form hands the wheel to its scroll bar, which steps as Qt's do.
 #pragma once
 
 #include "ui/forms.h"
@@ -57,13 +59,28 @@ int PositionShowing(int position, const Axis& axis, int start, int length);
 // Both axes, for a control's bounds in the unscrolled client area.
 Point PositionShowing(Point position, const Bars& bars, const TBounds& control);
 
-// A wheel's turn, in the platform's units: WHEEL_DELTA on Windows and a
-// QWheelEvent's angle both count 120 to a notch, positive away from the user.
+// How a control came by the keyboard focus.
+enum class FocusCause {
+    Tab,        // Tab moved it there
+    ShiftTab,   // Shift+Tab moved it there
+    Activation, // the form became the active window, and gave it back its focus
+    Click,      // a click on the control
+    Other,      // the program's own call, a shortcut, a popup closing
+};
+
+// Whether the focus brings the control into view, as a form with auto-scroll
+// does: the keyboard's moves and the window's activation, so that a person
+// sees where the keys go; not a click, whose control is in view already where
+// it was pointed at, nor the program's own choices, which keep the view.
+bool BringsIntoView(FocusCause cause);
+
+// A wheel's turn as Windows counts it (WHEEL_DELTA): 120 to a notch, positive
+// away from the user.
 constexpr int kNotch = 120;
 
-// Adds up a wheel's turns into whole lines: a notch is `lines_per_notch`
-// lines, a part of a notch is kept until it makes a line. A turn the other way
-// drops what was kept, as the system's own controls do.
+// Adds up a wheel's turns into whole lines, for the Win32 backend: a notch is
+// `lines_per_notch` lines, a part of a notch is kept until it makes a line. A
+// turn the other way drops what was kept, as the system's own controls do.
 class WheelLines {
 public:
     // The whole lines the turn gives, positive away from the user.

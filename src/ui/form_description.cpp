@@ -23,18 +23,16 @@ public:
     }
 
 private:
-    int Line() const {
-        int line = 1;
-        for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i)
-            line += text_[i] == '\n';
-        return line;
-    }
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(line_, what); }
 
-    [[noreturn]] void Fail(const std::string& what) const { FailAt(Line(), what); }
-
+    // The one place the reader passes a line break: names, numbers and quoted
+    // strings end before one. So the line is counted as the reader goes, and
+    // the text is read once, whatever its size.
     void SkipSpace() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+            line_ += text_[pos_] == '\n';
             ++pos_;
+        }
     }
 
     bool Peek(char c) {
@@ -85,7 +83,7 @@ private:
         SkipSpace();
         if (pos_ >= text_.size())
             Fail("expected a value");
-        value.line = Line();
+        value.line = line_;
         const char c = text_[pos_];
         if (c == '\'') {
             value.kind = FormValue::Kind::String;
@@ -161,6 +159,7 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    int line_ = 1; // of the text at pos_
 };
 
 const FormValue* Find(const FormObject& object, const std::string& property, FormValue::Kind kind) {

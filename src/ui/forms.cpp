@@ -48,6 +48,12 @@ TFontArgs ReadFont(const FormObject& form) {
                                        {{"DEFAULT_CHARSET", TFontCharset::Default},
                                         {"ANSI_CHARSET", TFontCharset::Ansi},
                                         {"OEM_CHARSET", TFontCharset::Oem}});
+    // Controls draw their text in the system's colours on Windows and in the
+    // desktop palette's under Qt: what clWindowText asks for. The form layer
+    // offers no other colour, and refuses one rather than drop it unseen.
+    if (const std::optional<std::string> color = form.Identifier("Font.Color");
+        color && *color != "clWindowText")
+        form.Reject("Font.Color", "has an unknown value: " + *color);
     font.height = IntegerOf(form, "Font.Height", font.height);
     font.name = form.String("Font.Name").value_or(font.name);
     for (const std::string& style : form.Set("Font.Style").value_or(std::vector<std::string>{})) {
@@ -226,9 +232,11 @@ void TApplication::ShowException(const std::exception& error) {
                    MessageBoxIcon::Error);
 }
 
-void detail::RunEventHandler(const TNotifyEvent& handler, TObject* sender) {
+void detail::RunEventHandler(TNotifyEvent handler, TObject* sender) {
     if (!handler)
         return;
+    // Runs the copy: a handler may assign its own event anew (OnClick = ...),
+    // which would otherwise destroy the function while it runs.
     const auto run = [&handler, sender] { handler(sender); };
     if (Application != nullptr) {
         Application->Dispatch(run);
@@ -267,6 +275,11 @@ std::string detail::Utf8FromWindows1252(std::string_view text) {
         }
     }
     return utf8;
+}
+
+int detail::TitleBarWidthFor(int caption_width, int title_button_width) {
+    constexpr int kIconAndButtons = 4;
+    return caption_width + kIconAndButtons * title_button_width;
 }
 
 std::string detail::ProgramTitle(const std::string& executable_path) {

@@ -370,9 +370,17 @@ template <class Utf16Text> void ReplaceBidiControls(Utf16Text& text) {
     }
 }
 // How every backend runs an event handler: an exception that escapes it never
-// reaches the platform's event loop, but the application's error box.
-void RunEventHandler(const TNotifyEvent& handler, TObject* sender);
-// Backend: shows the box for real.
+// reaches the platform's event loop, but the application's error box. Taken
+// by value, so the handler may replace its own event while it runs.
+void RunEventHandler(TNotifyEvent handler, TObject* sender);
+// How wide a message box's title bar must be to show the whole of its caption:
+// a box sizes itself to its text, and a longer caption is cut short (the box
+// that cannot start a program would show only the command line and lose its
+// reason). The caption as wide as the title font draws it, and beside it the
+// title bar's icon and its three buttons, each a title-bar button wide. Each
+// backend measures both in its own fonts and metrics.
+int TitleBarWidthFor(int caption_width, int title_button_width);
+// Backend: shows the box for real, at least TitleBarWidthFor its caption wide.
 void NativeMessageBox(const MessageBoxRequest& request);
 // Backend: the executable's path as the system reports it.
 std::string ExecutablePath();

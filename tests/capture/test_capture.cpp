@@ -122,44 +122,63 @@ TEST(CapturedRunSizes, JoinsManyReadsExactly) {
     }
 }
 
-TEST(CapturedRunStreams, ErrorFloodBeforeOutputDoesNotStall) {
-    // Far beyond any pipe buffer: read one stream after the other, this would
-    // wait forever with the child blocked on standard error.
-    const std::size_t flood = 8u << 20;
-    const capture::Result result =
-        capture::Run(ChildCommand("--err-pattern " + std::to_string(flood) + " --out 6f6b"));
-    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
-    EXPECT_EQ(result.out, "ok");
-    EXPECT_EQ(result.err.size(), flood);
+// Children that make a run's streams or its end awkward: every byte still
+// arrives, exactly, and the run says how the child ended.
+struct StreamsCase {
+    const char* name;
+    std::string options; // for the test child
+    std::string out;
+    std::string err;
+    bool exit_code_known;
+    std::uint32_t exit_code;
+};
+
+class CapturedRunStreams : public ::testing::TestWithParam<StreamsCase> {};
+
+TEST_P(CapturedRunStreams, HandBackEveryByteAndHowTheChildEnded) {
+    const StreamsCase& c = GetParam();
+    const capture::Result result = capture::Run(ChildCommand(c.options));
+    ASSERT_TRUE(result.started) << varnolt_test::Describe(result);
+    // Compared whole, not printed: one row's stream is megabytes long.
+    EXPECT_TRUE(result.out == c.out) << result.out.size() << " bytes of output";
+    EXPECT_TRUE(result.err == c.err) << result.err.size() << " bytes of errors";
+    EXPECT_EQ(result.exit_code_known, c.exit_code_known);
+    if (c.exit_code_known) {
+        EXPECT_EQ(result.exit_code, c.exit_code);
+    }
+    EXPECT_EQ(result.Succeeded(), c.exit_code_known && c.exit_code == 0);
 }
 
-TEST(CapturedRunStreams, ChildThatLingersAfterClosingCountsByItsRealExitCode) {
-    const capture::Result result =
-        capture::Run(ChildCommand("--out 6f6b --close --sleep 1500 --exit 7"));
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.out, "ok");
-    EXPECT_TRUE(result.exit_code_known);
-    EXPECT_EQ(result.exit_code, 7u);
+// Far beyond any pipe buffer: read one stream after the other, a run would
+// wait forever with the child blocked on standard error.
+constexpr std::size_t kErrorFlood = std::size_t{8} << 20;
 
-    const capture::Result zero = capture::Run(ChildCommand("--close --sleep 800 --exit 0"));
-    EXPECT_TRUE(zero.Succeeded());
-}
+#ifdef _WIN32
+constexpr bool kKilledHasAnExitCode = true; // TerminateProcess's own
+#else
+constexpr bool kKilledHasAnExitCode = false; // a signal ended it
+#endif
 
-TEST(CapturedRunStreams, ChildKilledMidwayIsAFailureWithWhatItWrote) {
-    const capture::Result result = capture::Run(ChildCommand("--out 6869 --kill-self --out 6e6f"));
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.out, "hi");
-    EXPECT_FALSE(result.Succeeded());
-}
-
-TEST(CapturedRunStreams, GrandchildHoldingTheOutputIsWaitedFor) {
-    // The child ends at once; its grandchild keeps standard output open and
-    // writes later. The run ends when the grandchild lets go, with its bytes.
-    const capture::Result result =
-        capture::Run(ChildCommand("--out 61 --spawn-grandchild 700 " + Hex("late") + " --exit 0"));
-    ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
-    EXPECT_EQ(result.out, "alate");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Children, CapturedRunStreams,
+    ::testing::Values(
+        StreamsCase{"ErrorFloodBeforeOutputDoesNotStall",
+                    "--err-pattern " + std::to_string(kErrorFlood) + " --out 6f6b", "ok",
+                    varnolt_test::Pattern(kErrorFlood), true, 0},
+        // Standard output closed long before the end: the exit code is read
+        // only once the child has ended.
+        StreamsCase{"LingersAfterClosingCountsByItsRealExitCode",
+                    "--out 6f6b --close --sleep 1500 --exit 7", "ok", "", true, 7},
+        StreamsCase{"LingersAfterClosingAndSucceeds", "--close --sleep 800 --exit 0", "", "",
+                    true, 0},
+        StreamsCase{"KilledMidwayIsAFailureWithWhatItWrote", "--out 6869 --kill-self --out 6e6f",
+                    "hi", "", kKilledHasAnExitCode, 3},
+        // The child ends at once; its grandchild keeps standard output open and
+        // writes later. The run ends when the grandchild lets go, with its bytes.
+        StreamsCase{"GrandchildHoldingTheOutputIsWaitedFor",
+                    "--out 61 --spawn-grandchild 700 " + Hex("late") + " --exit 0", "alate", "",
+                    true, 0}),
+    varnolt_test::CaseName());
 
 class CannotStart : public ::testing::Test {
 protected:
@@ -255,24 +274,18 @@ TEST(CapturedRunInheritance, ChildHasNoControllingTerminal) {
 }
 
 // With PATH unset a program is looked up in the system's default search path
-// (confstr's _CS_PATH), as execvp would, and the current directory stays
-// out: some C libraries' execvp searches it first when PATH is unset.
-TEST(ProgramLookup, WithPathUnsetTheSystemsDefaultPathServesButNotTheCurrentDirectory) {
+// (confstr's _CS_PATH), as execvp would. (That the current directory stays out
+// then too: ProgramInTheCurrentDirectory in the stress tests.)
+TEST(ProgramLookup, WithPathUnsetTheSystemsDefaultPathServes) {
     const char* old_path = std::getenv("PATH");
     const bool had_path = old_path != nullptr;
     const std::string saved_path = had_path ? old_path : "";
-    char buffer[4096];
-    const std::string saved_dir = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
-    ASSERT_EQ(::chdir(varnolt_test::TestBinDir().c_str()), 0); // where varnolt_child lies
     varnolt_test::SetEnv("PATH", nullptr);
     const capture::Result shell = capture::Run("sh -c \"printf ok\"");
-    const capture::Result planted = capture::Run("varnolt_child --out 41");
     varnolt_test::SetEnv("PATH", had_path ? saved_path.c_str() : nullptr);
-    ASSERT_EQ(::chdir(saved_dir.c_str()), 0);
 
     EXPECT_TRUE(shell.Succeeded()) << varnolt_test::Describe(shell);
     EXPECT_EQ(shell.out, "ok");
-    EXPECT_FALSE(planted.started);
 }
 #else
 TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
@@ -334,6 +347,23 @@ private:
     bool made_ = false;
 };
 
+// The current directory, for one test: the Windows folder, where a program may
+// be found anyway, so that no row here is about the current directory.
+class CurrentDirectoryElsewhere {
+public:
+    CurrentDirectoryElsewhere() {
+        old_.resize(::GetCurrentDirectoryW(0, nullptr));
+        old_.resize(::GetCurrentDirectoryW(static_cast<DWORD>(old_.size()), old_.data()));
+        ::SetCurrentDirectoryW(varnolt_test::WindowsFolder().c_str());
+    }
+    ~CurrentDirectoryElsewhere() { ::SetCurrentDirectoryW(old_.c_str()); }
+    CurrentDirectoryElsewhere(const CurrentDirectoryElsewhere&) = delete;
+    CurrentDirectoryElsewhere& operator=(const CurrentDirectoryElsewhere&) = delete;
+
+private:
+    std::wstring old_;
+};
+
 // PATH, in Unicode, for one test.
 class WidePath {
 public:
@@ -367,6 +397,7 @@ TEST_P(ProgramPlaced, StartsFromTheSystemsFoldersPathOrAsNamedOnly) {
     const varnolt_test::PlacedProgram child(place, varnolt_test::Wide(own + "\\varnolt_child.exe"),
                                             L"vnwhere.exe");
     const WidePath path(c.on_path ? place : L"");
+    const CurrentDirectoryElsewhere elsewhere;
 
     const std::string program =
         c.named ? "\"" + (c.where == Where::OwnFolder ? own : made) + "\\vnwhere.exe\"" : "vnwhere";

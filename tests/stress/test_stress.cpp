@@ -2,6 +2,7 @@
 // lose nothing and leak nothing, whatever the child or the system does.
 #include "capture/capture.h"
 #include "child/pattern.h"
+#include "support/cases.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 namespace {
 
+using varnolt_test::operator<<;
 using varnolt_test::ChildCommand;
 using varnolt_test::ChildPath;
 using varnolt_test::TestBinDir;
@@ -129,20 +131,26 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 
-// Sets PATH (and, if given, the current directory) for one test and restores them.
+// Sets PATH (null: unsets it) for one test and restores it.
 class PathScope {
 public:
-    explicit PathScope(const std::string& path) {
-        if (const char* old = std::getenv("PATH"))
-            old_path_ = old;
-        varnolt_test::SetEnv("PATH", path.c_str());
+    explicit PathScope(const char* path) {
+        const char* old = std::getenv("PATH");
+        had_path_ = old != nullptr;
+        old_path_ = had_path_ ? old : "";
+        varnolt_test::SetEnv("PATH", path);
     }
-    ~PathScope() { varnolt_test::SetEnv("PATH", old_path_.c_str()); }
+    explicit PathScope(const std::string& path) : PathScope(path.c_str()) {}
+    ~PathScope() { varnolt_test::SetEnv("PATH", had_path_ ? old_path_.c_str() : nullptr); }
+    PathScope(const PathScope&) = delete;
+    PathScope& operator=(const PathScope&) = delete;
 
 private:
+    bool had_path_ = false;
     std::string old_path_;
 };
 
+// Sets the current directory for one test and restores it.
 class DirScope {
 public:
     explicit DirScope(const std::string& dir) {
@@ -219,18 +227,42 @@ TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
     }
 }
 
-TEST(HostileChild, ProgramInTheCurrentDirectoryNeverRuns) {
+struct CurrentDirectoryCase {
+    const char* name;
+    const char* path; // PATH while the program is looked for; "@" stands for the
+                      // current directory's own path; null: no PATH at all
+};
+
+class ProgramInTheCurrentDirectory : public ::testing::TestWithParam<CurrentDirectoryCase> {};
+
+// The one test of the rule: a program that lies only in the current directory
+// never runs, whatever PATH says.
+TEST_P(ProgramInTheCurrentDirectory, NeverRuns) {
     ScratchDir planted("planted");
-#ifdef _WIN32
-    CopyFile(ChildPath(), planted / "vnplant.exe");
-    PathScope path(";.;planted;" + planted.path() + "\\..\\nonexistent");
-#else
-    CopyFile(ChildPath(), planted / "vnplant");
-    PathScope path(":.:planted:./planted:nonexistent");
-#endif
+    CopyFile(ChildPath(), planted / (std::string("vnplant") + kExe));
+    std::string path = GetParam().path != nullptr ? GetParam().path : "";
+    if (const std::size_t at = path.find('@'); at != std::string::npos)
+        path.replace(at, 1, planted.path());
+    PathScope path_scope(GetParam().path != nullptr ? path.c_str() : nullptr);
     DirScope cwd(planted.path());
-    EXPECT_FALSE(capture::Run("vnplant --out 41").started);
+    const capture::Result result = capture::Run("vnplant --out 41");
+    EXPECT_FALSE(result.started) << varnolt_test::Describe(result);
 }
+
+const CurrentDirectoryCase kCurrentDirectoryCases[] = {
+#ifdef _WIN32
+    // Relative entries, and one that climbs out of the folder by "..".
+    {"RelativeEntries", ";.;planted;@\\..\\nonexistent"},
+#else
+    {"RelativeEntries", ":.:planted:./planted:nonexistent"},
+    // Some C libraries' execvp search the current directory first without PATH.
+    {"NoPath", nullptr},
+#endif
+    {"EmptyPath", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramInTheCurrentDirectory,
+                         ::testing::ValuesIn(kCurrentDirectoryCases), varnolt_test::CaseName());
 
 #ifndef _WIN32
 // The descriptor limit that leaves exactly `spare` numbers free below it.

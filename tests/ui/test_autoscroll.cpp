@@ -1,6 +1,7 @@
 // The form's auto-scroll decisions, without a window: which bars show and how
-// far they reach, which position brings a control into view, and how a wheel's
-// turns add up to lines. Both backends apply exactly these.
+// far they reach, which focus changes and which position bring a control into
+// view (both backends apply exactly these), and how a wheel's turns add up to
+// lines (the Win32 backend's; under Qt the form's scroll bar takes the wheel).
 #include "ui/autoscroll.h"
 
 #include "support/cases.h"
@@ -116,6 +117,26 @@ TEST(Showing, BothAxesOfAControl) {
               (Point{0, 0}))
         << "nothing scrolls without bars";
 }
+
+struct FocusCase {
+    const char* name;
+    FocusCause cause;
+    bool brings_into_view;
+};
+
+class FocusGiven : public ::testing::TestWithParam<FocusCase> {};
+
+TEST_P(FocusGiven, BringsTheControlIntoViewFromTheKeyboardAndOnActivationOnly) {
+    EXPECT_EQ(BringsIntoView(GetParam().cause), GetParam().brings_into_view);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FocusGiven,
+                         ::testing::Values(FocusCase{"Tab", FocusCause::Tab, true},
+                                           FocusCase{"ShiftTab", FocusCause::ShiftTab, true},
+                                           FocusCase{"Activation", FocusCause::Activation, true},
+                                           FocusCase{"Click", FocusCause::Click, false},
+                                           FocusCase{"Other", FocusCause::Other, false}),
+                         varnolt_test::CaseName());
 
 struct WheelCase {
     const char* name;

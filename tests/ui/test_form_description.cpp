@@ -148,7 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"IntMaxAsLeft", "object f: T\n  object c: TButton\n    Left = 2147483647\n", "",
                  "form description, line 3: number out of range (-32767 to 32767): 2147483647"},
         ReadCase{"MinusWithoutDigits", "object f: T\n  Left = -\nend\n", "",
-                 "form description, line 2: expected digits after '-'"}),
+                 "form description, line 2: expected digits after '-'"},
+        // Lines counted across CR LF breaks and the lines of a string list.
+        ReadCase{"LineAfterAListAndCrLfBreaks",
+                 "object f: T\r\n  L = (\r\n    'a'\r\n    'b')\r\n\r\n  W = 'x\r\nend\r\n", "",
+                 "form description, line 6: unterminated string"},
+        // A fuzzer's megabyte of breaks: the fault's line is still counted exactly.
+        ReadCase{"LineAfterAMegabyteOfBreaks",
+                 "object f: T\n" + std::string(1 << 20, '\n') + "  Width = 'x\nend\n", "",
+                 "form description, line " + std::to_string((1 << 20) + 2) +
+                     ": unterminated string"}),
     varnolt_test::CaseName());
 
 // --- The stored texts ------------------------------------------------------------

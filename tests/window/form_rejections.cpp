@@ -1,7 +1,7 @@
 // What the form reader refuses in a stored form description, on every backend:
 // each fault is named, with its control or its line; the form is not made and
 // leaves no window behind, not even the controls made before the fault. The
-// descriptions are resources of their own (forms/rejected_forms.*), read by
+// descriptions are resources of their own (forms/test_forms.*), read by
 // the same probe form, which takes the good one among them.
 #include "support/cases.h"
 #include "window/window_driver.h"
@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "form description: memo.OnClick names no published handler: buttonClick"},
         RejectionCase{"TRejectUnknownColor",
                       "form description, line 4: f.Color has an unknown value: clHotPink"},
+        RejectionCase{"TRejectUnknownFontColor",
+                      "form description, line 4: f.Font.Color has an unknown value: clRed"},
         RejectionCase{"TRejectUnknownFontStyle",
                       "form description, line 4: f.Font.Style has an unknown style: fsShadow"},
         RejectionCase{"TRejectUnknownScrollBars",

@@ -19,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"NotAnException", [] { throw 42; }, "Unknown exception."}),
     varnolt_test::CaseName());
 
+// A handler that gives its button another handler goes on running as itself:
+// what it holds (here, the last owner of `held`) lives until it returns, and
+// the next press runs the new handler.
+TEST_F(Behaviour, HandlerThatReplacesItsOwnEventRunsToItsEnd) {
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    bool held_to_the_end = false;
+    int replacement_ran = 0;
+    frmVarnolt->cmdShowIT->OnClick = [held = std::move(held), &watched, &held_to_the_end,
+                                      &replacement_ran](ui::TObject*) {
+        frmVarnolt->cmdShowIT->OnClick = [&replacement_ran](ui::TObject*) { ++replacement_ran; };
+        held_to_the_end = !watched.expired();
+    };
+    window_test::Click(*frmVarnolt);
+    EXPECT_TRUE(held_to_the_end);
+    EXPECT_TRUE(watched.expired()) << "the replaced handler is gone once it has returned";
+    EXPECT_EQ(replacement_ran, 0);
+    window_test::Click(*frmVarnolt);
+    EXPECT_EQ(replacement_ran, 1);
+    EXPECT_TRUE(boxes_.empty());
+}
+
 // --- Built from the description ----------------------------------------------
 
 struct ControlCase {
@@ -182,6 +205,61 @@ TEST_F(Behaviour, ControlsSitAtTheirDesignBoundsInDescriptionOrder) {
     }
     EXPECT_EQ(controls[0].get(), frmVarnolt->cmdShowIT);
     EXPECT_EQ(controls[1].get(), frmVarnolt->TAusgabe);
+}
+
+// What a person sees of the window as described: its caption, the button's,
+// the box's one stored empty line and both of the box's bars while it is
+// empty; a line wider than the box stays whole, with the sideways bar to reach
+// its end.
+TEST_F(Behaviour, LooksAsTheDescriptionSays) {
+    EXPECT_EQ(frmVarnolt->Caption(), varnolt_test::kCaption);
+    EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
+    EXPECT_EQ(BoxText(), Shown("\n"));
+    const window_test::BoxBars bars = window_test::BarsShown(*frmVarnolt->TAusgabe);
+    EXPECT_TRUE(bars.horizontal);
+    EXPECT_TRUE(bars.vertical);
+    EXPECT_FALSE(window_test::ScrollsSideways(*frmVarnolt->TAusgabe));
+
+    const std::string wide(3000, 'w');
+    PressWhileNetstatWrites(wide + "\r\nnext\r\n");
+    EXPECT_EQ(BoxText(), Shown(wide + "\nnext\n"));
+    EXPECT_FALSE(window_test::AnyLineWraps(*frmVarnolt->TAusgabe));
+    EXPECT_TRUE(window_test::ScrollsSideways(*frmVarnolt->TAusgabe));
+}
+
+// A form of the tests' own (forms/font_style.form) in every style the stored
+// font can have.
+class TfrmFontStyle : public ui::TForm {
+public:
+    ui::TButton* cmdStyled = nullptr;
+    ui::TMemo* memStyled = nullptr;
+
+    static const char* ClassName() { return "TfrmFontStyle"; }
+    static void Publish(ui::TPublisher<TfrmFontStyle>& publish) {
+        publish.Field("cmdStyled", &TfrmFontStyle::cmdStyled);
+        publish.Field("memStyled", &TfrmFontStyle::memStyled);
+    }
+};
+
+// The controls' text is drawn at the described character height (11 pixels
+// at the designed 96 DPI) and in the described style: plain in the program's
+// window, bold, italic, underlined and struck out in the styled form. Which
+// family each platform draws: its own window tests.
+TEST_F(Behaviour, ControlsDrawTheDescribedFontHeightAndStyle) {
+    TfrmFontStyle* styled = nullptr;
+    application_->CreateForm(styled);
+    for (const auto& [form, style] : {std::pair<ui::TForm*, bool>{frmVarnolt, false},
+                                      std::pair<ui::TForm*, bool>{styled, true}}) {
+        for (const auto& control : form->Controls()) {
+            SCOPED_TRACE(control->Name());
+            const window_test::DrawnFont font = window_test::FontDrawn(*control);
+            EXPECT_EQ(font.pixel_height, 11) << font.family;
+            EXPECT_EQ(font.bold, style);
+            EXPECT_EQ(font.italic, style);
+            EXPECT_EQ(font.underline, style);
+            EXPECT_EQ(font.strike_out, style);
+        }
+    }
 }
 
 // --- The keyboard ------------------------------------------------------------------

@@ -58,6 +58,31 @@ ui::NativeHandle ParentOf(const ui::TControl& control);
 // another program and back does.
 void AwayAndBack(ui::TForm& form);
 
+// --- What a person sees of a control -------------------------------------------
+
+// The font a control's text is drawn in, as the system matched it to the one
+// asked for.
+struct DrawnFont {
+    std::string family;
+    int pixel_height = 0; // of the characters, without the space above them
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+};
+DrawnFont FontDrawn(const ui::TControl& control);
+
+// Which of its own scroll bars the text box shows.
+struct BoxBars {
+    bool horizontal = false;
+    bool vertical = false;
+};
+BoxBars BarsShown(const ui::TMemo& memo);
+// Whether the box shows any of its text's lines wrapped onto more than one line.
+bool AnyLineWraps(const ui::TMemo& memo);
+// Whether the box's horizontal bar reaches further than the box is wide.
+bool ScrollsSideways(const ui::TMemo& memo);
+
 // --- The form's own scroll bars ---------------------------------------------------
 
 // Gives the form a client area of `width` by `height`, its bars included.

@@ -229,15 +229,13 @@ void NativeMessageBox(const MessageBoxRequest& request) {
                     owner);
     // A command line is shown as written, never taken for markup.
     box.setTextFormat(Qt::PlainText);
-    // The box sizes itself to its text, and a window manager cuts a caption
-    // wider than the title bar: the box that cannot start a program would show
-    // only "netstat -a -n" and lose its reason. So it is made as wide as the
-    // caption in the title font, with room for the title bar's icon and three
-    // buttons. QMessageBox fixes its own size from its layout's minimum, so the
-    // width goes in as a spacer.
+    // Wide enough for its whole caption (forms.h), measured in the title font;
+    // a title bar's buttons are as wide as it is high. QMessageBox fixes its
+    // own size from its layout's minimum, so the width goes in as a spacer.
     const QFontMetrics title_font(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int title_width = title_font.horizontalAdvance(box.windowTitle()) +
-                            4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int title_width =
+        detail::TitleBarWidthFor(title_font.horizontalAdvance(box.windowTitle()),
+                                 box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(title_width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());

@@ -16,6 +16,21 @@ namespace {
 // What a QScrollArea steps by: a wheel notch goes the system's wheel lines of it.
 constexpr int kScrollLine = 20;
 
+autoscroll::FocusCause CauseOf(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::TabFocusReason:
+        return autoscroll::FocusCause::Tab;
+    case Qt::BacktabFocusReason:
+        return autoscroll::FocusCause::ShiftTab;
+    case Qt::ActiveWindowFocusReason:
+        return autoscroll::FocusCause::Activation;
+    case Qt::MouseFocusReason:
+        return autoscroll::FocusCause::Click;
+    default:
+        return autoscroll::FocusCause::Other;
+    }
+}
+
 } // namespace
 
 FormWindow::FormWindow() {
@@ -47,15 +62,11 @@ void FormWindow::SetControls(const std::vector<std::pair<QWidget*, QRect>>& cont
     Layout();
 }
 
-// A control that gets the focus from the keyboard or with the window is
-// scrolled into view, as a scroll area does it; a click leaves the view as it is.
+// Which focus changes scroll a control into view is ui/autoscroll.h's to say.
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-            reason == Qt::ActiveWindowFocusReason)
-            ShowInView(static_cast<QWidget*>(watched));
-    }
+    if (event->type() == QEvent::FocusIn &&
+        autoscroll::BringsIntoView(CauseOf(static_cast<QFocusEvent*>(event)->reason())))
+        ShowInView(static_cast<QWidget*>(watched));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -64,6 +75,8 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
     Layout();
 }
 
+// The wheel goes to the bar it turns, which steps by the desktop's wheel lines
+// of its single step and adds up parts of a notch itself.
 void FormWindow::wheelEvent(QWheelEvent* event) {
     QScrollBar& bar = event->angleDelta().y() == 0 ? horizontal_ : vertical_;
     if (bar.isVisible())

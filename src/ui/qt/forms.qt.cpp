@@ -58,8 +58,8 @@ QPlainTextEdit* Edit(const TMemo& memo) {
     return static_cast<QPlainTextEdit*>(memo.Handle());
 }
 
-// At its design bounds; a control that is no tab stop takes the focus from
-// a click only, as on Windows.
+// At its design bounds; Tab passes a control that is no tab stop by, and a
+// click still gives it the focus, as on Windows.
 void PlaceInForm(QWidget* widget, const TControlArgs& args) {
     widget->setGeometry(args.bounds.left, args.bounds.top, args.bounds.width, args.bounds.height);
     if (!args.tab_stop)
@@ -104,10 +104,11 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 
 // Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
 // round to a width of no meaning, and the box shows it with no scroll range,
-// its end out of reach. Such a line is said, not shown. Only a line long
-// enough to be that wide in the font's widest character (or tab) is measured,
-// by the advances of its characters, with a quarter to spare for what shaping
-// adds (kerning, a fallback font).
+// its end out of reach. Such a line is said, not shown. The text is measured
+// only when its longest line is long enough to be that wide in the font's
+// widest character (or tab); then every line, by the advances of its
+// characters, with a quarter to spare for what shaping adds (kerning, a
+// fallback font).
 void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal tab_stop,
                                   std::size_t longest_line) {
     constexpr double kWidestLine = 1 << 25;
@@ -307,6 +308,11 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     // pixels, window and font alike, to the screen's resolution itself.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(std::abs(args.font.height));
+    // The style, as the Windows font takes it.
+    font.setBold(args.font.bold);
+    font.setItalic(args.font.italic);
+    font.setUnderline(args.font.underline);
+    font.setStrikeOut(args.font.strike_out);
     window->setFont(font);
     window->resize(args.width - 2 * kClassicBorder,
                    args.height - 2 * kClassicBorder - kClassicCaption);

@@ -328,7 +328,8 @@ private:
             return;
         const int width = window.right - window.left;
         const int frame = width - client.right;
-        const int needed = CaptionWidth() + 4 * ::GetSystemMetrics(SM_CXSIZE) + frame;
+        const int needed =
+            detail::TitleBarWidthFor(CaptionWidth(), ::GetSystemMetrics(SM_CXSIZE)) + frame;
         if (needed <= width)
             return;
         // Widened about its middle, kept on its screen; its buttons stay centred.

@@ -177,9 +177,9 @@ bool ScrollMessage(TForm& form, UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-void ScrollInView(TForm& form, HWND control) {
+void ScrollInView(TForm& form, HWND control, autoscroll::FocusCause cause) {
     TControl* shown = ControlOf(form, control);
-    if (shown == nullptr)
+    if (shown == nullptr || !autoscroll::BringsIntoView(cause))
         return;
     ScrollTo(form, autoscroll::PositionShowing(Position(form), form.native().bars,
                                                shown->native().design));

@@ -106,11 +106,6 @@ std::string WindowText(HWND hwnd) {
     return win32::Narrow(text);
 }
 
-// The stored form description keeps its texts as Windows-1252 bytes.
-std::wstring StoredText(std::string_view windows_1252) {
-    return win32::Decode(1252, windows_1252);
-}
-
 int Scaled(int value, int numerator, int denominator) {
     return ::MulDiv(value, numerator, denominator);
 }
@@ -189,14 +184,15 @@ void TMemo::AppendLines(const TStringList& lines) {
     HWND hwnd = native().hwnd;
     ::SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     const int end = ::GetWindowTextLengthW(hwnd);
-    const int added = static_cast<int>(text.size());
     ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
     ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     // A control that cannot grow its buffer (EN_ERRSPACE: a 32-bit process
     // with a very large output) takes none or only part of the text, and says
     // so only to its parent. Checked here, it is what it is: exhausted memory.
     // What did arrive is taken back, so the box shows no half output.
-    const bool refused = ::GetWindowTextLengthW(hwnd) != end + added;
+    // Counted wide: the box and the text may each hold up to 2^31 - 1 characters.
+    const long long expected = static_cast<long long>(end) + static_cast<long long>(text.size());
+    const bool refused = ::GetWindowTextLengthW(hwnd) != expected;
     if (refused) {
         ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), -1);
         ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
@@ -345,9 +341,10 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
         style |= WS_HSCROLL;
     if (args.VerticalBar())
         style |= WS_VSCROLL;
-    // Without ES_AUTOHSCROLL a multi-line EDIT wraps, unless it has a
-    // horizontal scroll bar: then long lines stay whole.
-    if (!args.word_wrap)
+    // A multi-line EDIT without ES_AUTOHSCROLL wraps (one with WS_HSCROLL
+    // keeps its lines whole either way); whether the box wraps is the form
+    // layer's one rule.
+    if (!args.Wraps())
         style |= ES_AUTOHSCROLL;
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));

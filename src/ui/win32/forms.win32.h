@@ -57,9 +57,9 @@ void UpdateScrollBars(TForm& form);
 // Handles the form's resizing, its own bars' requests and the wheel turned
 // over it; true when the message needs no more handling.
 bool ScrollMessage(TForm& form, UINT message, WPARAM wparam, LPARAM lparam);
-// Scrolls so that the form's control `control` shows (ui/autoscroll.h); for
-// the focus given by Tab, Shift+Tab and the form's activation.
-void ScrollInView(TForm& form, HWND control);
+// Scrolls so that the form's control `control` shows, when the way it got the
+// focus brings it into view (ui/autoscroll.h decides both).
+void ScrollInView(TForm& form, HWND control, autoscroll::FocusCause cause);
 
 // --- keyboard.win32.cpp
 // Gives the focus to a control when the form is activated, and keeps which

@@ -1,7 +1,7 @@
 // The keyboard and the focus of a form on Windows: what a dialog box would do
 // with Tab, Shift+Tab and Enter, for a form that is no dialog box, the focus
-// given back on activation, and Ctrl+A in the memo. A control given the focus
-// this way is scrolled into view, as a form with auto-scroll does.
+// given back on activation, and Ctrl+A in the memo. Whether a control given
+// the focus this way scrolls into view is ui/autoscroll.h's to say.
 #include "ui/win32/forms.win32.h"
 
 #include <algorithm>
@@ -34,7 +34,8 @@ void FocusNext(TForm& form, HWND from, bool backwards) {
         index = stops.size() - 1;
     }
     ::SetFocus(stops[index]);
-    ScrollInView(form, stops[index]);
+    ScrollInView(form, stops[index],
+                 backwards ? autoscroll::FocusCause::ShiftTab : autoscroll::FocusCause::Tab);
 }
 
 // The form a key message is for, when it is one of ours. Asked through the wide
@@ -131,7 +132,7 @@ bool FocusMessage(TForm& form, UINT message, WPARAM wparam) {
     default:
         return false;
     }
-    ScrollInView(form, target);
+    ScrollInView(form, target, autoscroll::FocusCause::Activation);
     return true;
 }
 

@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -137,6 +141,36 @@ void AwayAndBack(ui::TForm& form) {
         active->activateWindow();
         EXPECT_TRUE(QTest::qWaitFor([active] { return QApplication::activeWindow() == active; }));
     }
+}
+
+DrawnFont FontDrawn(const ui::TControl& control) {
+    const QFontInfo font(static_cast<const QWidget*>(control.Handle())->font());
+    return {font.family().toStdString(), font.pixelSize(), font.bold(), font.italic(),
+            font.underline(), font.strikeOut()};
+}
+
+namespace {
+const QPlainTextEdit* Box(const ui::TMemo& memo) {
+    return static_cast<const QPlainTextEdit*>(memo.Handle());
+}
+} // namespace
+
+BoxBars BarsShown(const ui::TMemo& memo) {
+    return {Box(memo)->horizontalScrollBar()->isVisible(),
+            Box(memo)->verticalScrollBar()->isVisible()};
+}
+
+bool AnyLineWraps(const ui::TMemo& memo) {
+    for (QTextBlock block = Box(memo)->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        if (block.layout()->lineCount() > 1)
+            return true;
+    }
+    return false;
+}
+
+bool ScrollsSideways(const ui::TMemo& memo) {
+    return Box(memo)->horizontalScrollBar()->maximum() > 0;
 }
 
 void SetClientSize(ui::TForm& form, int width, int height) {

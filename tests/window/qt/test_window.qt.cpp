@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -174,31 +175,34 @@ TEST_F(Window, RealNetstatListsTcpAndUdpOfBothFamiliesAndNoUnixSockets) {
 
 // --- Built from the description ---------------------------------------------
 
-// Where they sit and in which order: window_behaviour.cpp. Here, what the
-// desktop gives them.
-TEST_F(Window, ControlsTakeTheDesktopsSansFontAtTheDesignedPixelHeight) {
+// Where they sit, and the font's height and style drawn: window_behaviour.cpp.
+// Here the family: "MS Sans Serif" is not on Linux, so the desktop's own sans
+// font, as the desktop matches it for drawing.
+TEST_F(Window, ControlsTakeTheDesktopsSansFont) {
+    const QFontInfo desktop(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    ASSERT_FALSE(desktop.family().isEmpty());
     for (const auto& control : frmVarnolt->Controls()) {
         SCOPED_TRACE(control->Name());
-        EXPECT_EQ(static_cast<QWidget*>(control->Handle())->font().pixelSize(), 11);
+        const QFontInfo drawn(static_cast<QWidget*>(control->Handle())->font());
+        EXPECT_EQ(drawn.family(), desktop.family());
+        EXPECT_EQ(drawn.pixelSize(), 11);
     }
+    // The caption is laid out in it: as wide as that family draws it at 11 pixels.
+    QFont expected = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    expected.setPixelSize(11);
+    EXPECT_EQ(button()->fontMetrics().horizontalAdvance(button()->text()),
+              QFontMetrics(expected).horizontalAdvance(QStringLiteral("Show IT")));
 }
 
+// What the description says a person sees and does that only Qt has to make
+// so: the rest is in window_behaviour.cpp.
 TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
-    EXPECT_EQ(frmVarnolt->Name(), "frmVarnolt");
-    EXPECT_EQ(frmVarnolt->Caption(), varnolt_test::kCaption);
     // Windows' 519 x 373 outer size less a classic frame.
     EXPECT_EQ(window()->size(), QSize(511, 346));
-
-    EXPECT_EQ(frmVarnolt->cmdShowIT->Caption(), "Show IT");
-    EXPECT_EQ(QApplication::focusWidget(), button());
-
-    EXPECT_TRUE(frmVarnolt->TAusgabe->ReadOnly());
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "\n"); // the one stored empty line
-    EXPECT_EQ(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo()->textInteractionFlags(),
-              Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A person starts on the button: a space presses it.
+    NetstatWrites("pressed\r\n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "pressed\n");
 }
 
 // What a screen reader is told: the window a frame named by its caption, the
@@ -560,10 +564,12 @@ TEST_P(InLocale, OwnTextsShowExactlyAndOutputByTheLocalesEncoding) {
         ::mkdir(locales.c_str(), 0755);
         const capture::Result made = capture::Run("localedef -i " + std::string(c.source) + " -f " +
                                                   c.charmap + " \"" + made_locale + "\"");
-        if (!std::ifstream(made_locale + "/LC_CTYPE"))
-            GTEST_SKIP() << "cannot make the locale " << c.locale
-                         << " with localedef (needs the locales package's sources): "
-                         << varnolt_test::Describe(made);
+        // The test command installs the locales package; without its sources
+        // the row cannot show anything, and says so as a failure.
+        ASSERT_TRUE(std::ifstream(made_locale + "/LC_CTYPE"))
+            << "cannot make the locale " << c.locale
+            << " with localedef (needs the locales package's sources): "
+            << varnolt_test::Describe(made);
         // With LOCPATH set, glibc's newlocale never frees the list it makes of
         // it (61 bytes, once); the leak checker of a sanitizer build is told
         // so, and only that.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace window_test {
 
@@ -164,6 +165,94 @@ void AwayAndBack(ui::TForm& form) {
     ::SetActiveWindow(Hwnd(form.Handle()));
     ui::Application->ProcessMessages();
     ::DestroyWindow(other);
+}
+
+namespace {
+
+// A few letters as `font` draws them, black on white.
+std::vector<BYTE> Drawn(HFONT font) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateBitmap(kWidth, kHeight, 1, 1, nullptr);
+    HGDIOBJ previous_bitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ previous_font = ::SelectObject(dc, font);
+    ::PatBlt(dc, 0, 0, kWidth, kHeight, WHITENESS);
+    ::TextOutW(dc, 8, 4, L"lIl", 3);
+    std::vector<BYTE> bits(kWidth / 8 * kHeight);
+    ::GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+    ::SelectObject(dc, previous_font);
+    ::SelectObject(dc, previous_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return bits;
+}
+
+// Whether `font` draws its letters slanted: otherwise than the same font
+// upright. Wine's text metrics do not say so of a slant it makes itself.
+bool DrawsSlanted(HFONT font) {
+    LOGFONTW upright{};
+    ::GetObjectW(font, sizeof upright, &upright);
+    upright.lfItalic = FALSE;
+    HFONT upright_font = ::CreateFontIndirectW(&upright);
+    const bool slanted = Drawn(font) != Drawn(upright_font);
+    ::DeleteObject(upright_font);
+    return slanted;
+}
+
+} // namespace
+
+DrawnFont FontDrawn(const ui::TControl& control) {
+    HWND hwnd = Hwnd(control.Handle());
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    wchar_t face[LF_FACESIZE] = {};
+    const int face_length = ::GetTextFaceW(dc, LF_FACESIZE, face);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(hwnd, dc);
+    std::string family;
+    for (int i = 0; i + 1 < face_length && face[i] != 0; ++i)
+        family += static_cast<char>(face[i] < 0x80 ? face[i] : '?');
+    return {family,
+            static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
+            metrics.tmWeight >= FW_BOLD,
+            DrawsSlanted(font),
+            metrics.tmUnderlined != 0,
+            metrics.tmStruckOut != 0};
+}
+
+namespace {
+// A scroll bar as Active Accessibility reports it: shown, with room of its own.
+bool BarShown(HWND hwnd, LONG bar) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetScrollBarInfo(hwnd, bar, &info) &&
+           (info.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0 && !::IsRectEmpty(&info.rcScrollBar);
+}
+} // namespace
+
+BoxBars BarsShown(const ui::TMemo& memo) {
+    return {BarShown(Hwnd(memo.Handle()), OBJID_HSCROLL), BarShown(Hwnd(memo.Handle()), OBJID_VSCROLL)};
+}
+
+bool AnyLineWraps(const ui::TMemo& memo) {
+    const std::string text = memo.Text();
+    std::size_t lines = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return static_cast<std::size_t>(::SendMessageW(Hwnd(memo.Handle()), EM_GETLINECOUNT, 0, 0)) !=
+           lines;
+}
+
+bool ScrollsSideways(const ui::TMemo& memo) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    return ::GetScrollInfo(Hwnd(memo.Handle()), SB_HORZ, &info) &&
+           info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
 }
 
 void SetClientSize(ui::TForm& form, int width, int height) {

@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8BrokenSequenceIsOneReplacementAndLosesNothingAfter",
                    CP_UTF8,
                    {"a\xE2\x82", "b"},
-                   L"a\uFFFDb"}),
+                   L"a\uFFFDb"},
+        // A character its text's end cuts short still shows, as one character.
+        DecodeCase{"Oem932LeadByteCutShortAtTheEnd", 932, {"a\x83"}, L"a\u30FB"},
+        DecodeCase{"Utf8SequenceCutShortAtTheEnd", CP_UTF8, {"a\xE2\x82"}, L"a\uFFFD"}),
     varnolt_test::CaseName());
 
 // What the text box shows of captured output: cut by the line rule, each line
@@ -153,15 +156,6 @@ TEST(OutputLines, NoLineEndingByteTakesTheBreakOrTheNextLine) {
                     << code_page << " byte " << byte << " ending " << ending.size();
             }
         }
-    }
-}
-
-TEST(Decoding, CharacterCutShortAtTheEndIsStillShown) {
-    for (const auto& [code_page, bytes] :
-         std::vector<std::pair<UINT, std::string>>{{932, "a\x83"}, {CP_UTF8, "a\xE2\x82"}}) {
-        const std::wstring text = ui::win32::Decode(code_page, bytes);
-        EXPECT_EQ(text.size(), 2u) << code_page;
-        EXPECT_EQ(text[0], L'a') << code_page;
     }
 }
 

@@ -89,10 +89,12 @@ public:
                         L"netstat.exe") {}
 };
 
-// One run of Varnolt.exe; ended by force if a test leaves it running.
+// One run of Varnolt.exe; ended by force if a test leaves it running. Started
+// in its own folder, unless `current_directory` names another.
 class Program {
 public:
-    Program(const ProgramFolder& folder, const std::string& arguments, bool use_show, WORD show) {
+    Program(const ProgramFolder& folder, const std::string& arguments, bool use_show, WORD show,
+            const std::wstring& current_directory = {}) {
         std::wstring command = L"\"" + folder.program_path() + L"\"" + Wide(arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -100,8 +102,10 @@ public:
             startup.dwFlags = STARTF_USESHOWWINDOW;
             startup.wShowWindow = show;
         }
+        const std::wstring& directory =
+            current_directory.empty() ? folder.path() : current_directory;
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder.path().c_str(), &startup, &process_))
+                              directory.c_str(), &startup, &process_))
             throw std::runtime_error("cannot start " + Utf8(command));
     }
     ~Program() {
@@ -277,11 +281,13 @@ protected:
 
 // A netstat.exe that anyone who may write into the program's folder put there
 // never runs: a press runs the system folder's, whatever the folder is named.
+// Started in the Windows folder, so that this is the program's folder alone
+// (the current directory's rule: ProgramInTheCurrentDirectory, stress tests).
 TEST_P(FromAFolder, PressRunsTheSystemsNetstatNotOnePlantedBesideTheProgram) {
     folder_.PlantNetstat();
     // Each copy of the stand-in writes where it was started from.
     varnolt_test::SetEnv("VARNOLT_STANDIN", ("--self --out " + Hex("\r\n")).c_str());
-    Program program(folder_, "", false, 0);
+    Program program(folder_, "", false, 0, varnolt_test::WindowsFolder());
     HWND window, button, memo;
     ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
     ::SendMessageW(button, BM_CLICK, 0, 0);

@@ -101,14 +101,13 @@ TEST_F(Form, WindowAsDescribed) {
     EXPECT_EQ(::GetClassLongPtrA(Window(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1u);
 }
 
-// Where they sit, in which order and tab order: window_behaviour.cpp.
+// Where they sit, in which order and tab order, the font's height and style,
+// what the keys do: window_behaviour.cpp. Here, what a person sees that only
+// Windows has to make so: the text, the family drawn, the box's sunken edge.
 struct ControlCase {
     const char* name;
-    const char* window_class;
-    const char* text;
-    LONG required_style;
-    LONG forbidden_style;
-    LONG ex_style;
+    const wchar_t* text;
+    bool sunken; // a client edge around it
 };
 
 class Controls : public Form, public ::testing::WithParamInterface<ControlCase> {};
@@ -123,45 +122,24 @@ TEST_P(Controls, AsDescribed) {
     ASSERT_NE(control, nullptr);
     HWND hwnd = Hwnd(control->Handle());
 
-    char window_class[32] = {};
-    ::GetClassNameA(hwnd, window_class, sizeof window_class);
-    EXPECT_STRCASEEQ(window_class, c.window_class);
-    char text[64] = {};
-    ::GetWindowTextA(hwnd, text, sizeof text);
-    EXPECT_STREQ(text, c.text);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(hwnd, text, 64);
+    EXPECT_EQ(std::wstring(text), c.text);
+    EXPECT_EQ(window_test::FontDrawn(*control).family, "MS Sans Serif");
 
-    const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
-    EXPECT_EQ(style & c.required_style, c.required_style) << std::hex << style;
-    EXPECT_EQ(style & c.forbidden_style, 0) << std::hex << style;
-    EXPECT_EQ(::GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, c.ex_style);
-
-    const LOGFONTA font = FontOf(hwnd);
-    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
-    EXPECT_EQ(font.lfHeight, -11);
-    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
-    EXPECT_EQ(font.lfWeight, FW_NORMAL);
-    EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+    // The client area starts inside the edge the system draws around it.
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    POINT client{0, 0};
+    ::ClientToScreen(hwnd, &client);
+    const int edge = c.sunken ? ::GetSystemMetrics(SM_CXEDGE) : 0;
+    EXPECT_EQ(client.x - window.left, edge);
+    EXPECT_EQ(client.y - window.top, edge);
 }
 
-constexpr LONG kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-
 INSTANTIATE_TEST_SUITE_P(Each, Controls,
-                         ::testing::Values(
-                             // A push button, not the default one: BS_DEFPUSHBUTTON is bit 0.
-                             ControlCase{"cmdShowIT",
-                                         "Button",
-                                         "Show IT",
-                                         kChild,
-                                         BS_DEFPUSHBUTTON | BS_TYPEMASK,
-                                         0},
-                             // Both scroll bars and no ES_AUTOHSCROLL: long lines stay whole.
-                             ControlCase{"TAusgabe",
-                                         "Edit",
-                                         "\r\n",
-                                         kChild | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY |
-                                             WS_HSCROLL | WS_VSCROLL,
-                                         ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_WANTRETURN,
-                                         WS_EX_CLIENTEDGE}),
+                         ::testing::Values(ControlCase{"cmdShowIT", L"Show IT", false},
+                                           ControlCase{"TAusgabe", L"\r\n", true}),
                          varnolt_test::CaseName());
 
 TEST_F(Form, MemoIsReadOnlyUnlimitedAndOnTheWindowColour) {
@@ -440,19 +418,6 @@ TEST_F(Form, ConsoleBytesAreShownAsTheirOemCharacters) {
     Press("--out " + Hex(HighBytes() + "\r\n"));
     EXPECT_EQ(::GetWindowTextLengthW(Memo()), 0x80 + 2);
     EXPECT_TRUE(boxes_.empty());
-}
-
-TEST_F(Form, LongLineStaysWholeAndScrollsSideways) {
-    const std::string wide(3000, 'w');
-    Press("--out " + Hex(wide + "\r\nnext\r\n"));
-    EXPECT_EQ(form_->TAusgabe->Text(), wide + "\r\nnext\r\n");
-    // Wrapped, the wide line would take many lines of the control.
-    EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 3);
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE;
-    ASSERT_TRUE(::GetScrollInfo(Memo(), SB_HORZ, &info));
-    EXPECT_GT(info.nMax - info.nMin + 1, static_cast<int>(info.nPage));
 }
 
 TEST_F(Form, ManyLinesAreNotCutOff) {
