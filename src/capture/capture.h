@@ -28,9 +28,11 @@ struct Result {
 // started and left behind holding its streams is not waited for. The program is
 // the command line's first token, looked up on the search path (on Windows
 // after the system folder and the Windows folder) but never in the current
-// directory nor the program's own folder. On Windows the command line is UTF-8. Every handle, descriptor and child is released on
-// every path; a std::bad_alloc while collecting output is rethrown only after
-// the child has ended and everything is released.
+// directory nor the program's own folder. On Windows the command line is UTF-8;
+// one that is not throws std::runtime_error, and nothing is started. Every
+// handle, descriptor and child is released on every path; a std::bad_alloc
+// while collecting output is rethrown only after the child has ended and
+// everything is released.
 Result Run(const std::string& command_line);
 
 } // namespace capture

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #ifdef _WIN32
@@ -373,6 +374,16 @@ TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
     ::CloseHandle(semaphore);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.out, "closed");
+}
+
+// A command line that is not UTF-8 names no program for sure: nothing starts,
+// nothing stays open, and the caller hears why.
+TEST(CapturedRunCommandLine, NotUtf8ThrowsAndStartsNothing) {
+    const long before = varnolt_test::OpenHandleCount();
+    EXPECT_THROW(capture::Run("netstat\x80 -a -n"), std::runtime_error);
+    // The program is found; its argument fails once the pipes and readers stand.
+    EXPECT_THROW(capture::Run(ChildCommand("--out 41 \xE4")), std::runtime_error);
+    EXPECT_EQ(varnolt_test::OpenHandleCount(), before);
 }
 
 // --- Where a program is looked for --------------------------------------------
