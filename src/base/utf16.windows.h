@@ -36,13 +36,13 @@ inline std::wstring Widen(std::string_view utf8) {
     std::wstring wide;
     while (!utf8.empty()) {
         // Never before a continuation byte.
-        const std::size_t part = utf16_detail::PartLength(utf8, [](std::string_view text,
-                                                                   std::size_t at) {
-            return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-        });
+        const std::size_t part =
+            utf16_detail::PartLength(utf8, [](std::string_view text, std::size_t at) {
+                return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+            });
         const int length = static_cast<int>(part);
-        const int needed = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                                 length, nullptr, 0);
+        const int needed =
+            ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
         if (needed <= 0)
             throw std::runtime_error("Text is not valid UTF-8");
         const std::size_t before = wide.size();
@@ -58,10 +58,10 @@ inline std::string Narrow(std::wstring_view utf16) {
     std::string utf8;
     while (!utf16.empty()) {
         // Never between the two halves of a surrogate pair.
-        const std::size_t part = utf16_detail::PartLength(utf16, [](std::wstring_view text,
-                                                                    std::size_t at) {
-            return IS_LOW_SURROGATE(text[at]);
-        });
+        const std::size_t part =
+            utf16_detail::PartLength(utf16, [](std::wstring_view text, std::size_t at) {
+                return IS_LOW_SURROGATE(text[at]);
+            });
         const int length = static_cast<int>(part);
         const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(),
                                                  length, nullptr, 0, nullptr, nullptr);

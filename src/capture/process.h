@@ -27,8 +27,8 @@ NativePath ResolveProgram(const std::string& program);
 
 // One child with standard output and standard error on two pipes, read into the
 // two sinks. Whatever was obtained is released once, on every path: the
-// destructor closes what is still open, ends a reader, and reaps a child never
-// waited for.
+// destructor closes what is still open, ends the readers, and reaps a child
+// never waited for.
 class HiddenChild {
 public:
     HiddenChild(StreamSink& out, StreamSink& err);

@@ -13,8 +13,8 @@ namespace {
 
 TEST(Utf16, EveryPlaneRoundTrips) {
     const std::wstring text = L"Programm l\u00E4\u00DFt \u0410 \u30BD \U0001F600";
-    const std::string utf8 =
-        "Programm l\xC3\xA4\xC3\x9F" "t \xD0\x90 \xE3\x82\xBD \xF0\x9F\x98\x80";
+    const std::string utf8 = "Programm l\xC3\xA4\xC3\x9F"
+                             "t \xD0\x90 \xE3\x82\xBD \xF0\x9F\x98\x80";
     EXPECT_EQ(base::Narrow(text), utf8);
     EXPECT_EQ(base::Widen(utf8), text);
     EXPECT_EQ(base::Widen(""), L"");
@@ -32,15 +32,14 @@ TEST_P(IllFormedUtf8, Throws) {
     EXPECT_THROW(base::Widen(GetParam().utf8), std::runtime_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IllFormedUtf8,
-    ::testing::Values(IllFormedCase{"LoneContinuation", "netstat \x80"},
-                      IllFormedCase{"CutShort", "netstat \xE2\x82"},
-                      IllFormedCase{"Overlong", "\xC0\xAF"},
-                      IllFormedCase{"EncodedSurrogate", "\xED\xA0\x80"},
-                      IllFormedCase{"BeyondUnicode", "\xF4\x90\x80\x80"},
-                      IllFormedCase{"Windows1252", "l\xE4\xDF"}),
-    varnolt_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, IllFormedUtf8,
+                         ::testing::Values(IllFormedCase{"LoneContinuation", "netstat \x80"},
+                                           IllFormedCase{"CutShort", "netstat \xE2\x82"},
+                                           IllFormedCase{"Overlong", "\xC0\xAF"},
+                                           IllFormedCase{"EncodedSurrogate", "\xED\xA0\x80"},
+                                           IllFormedCase{"BeyondUnicode", "\xF4\x90\x80\x80"},
+                                           IllFormedCase{"Windows1252", "l\xE4\xDF"}),
+                         varnolt_test::CaseName());
 
 TEST(Utf16, LoneSurrogateThrows) {
     EXPECT_THROW(base::Narrow(std::wstring(L"a\xD800")), std::runtime_error);

@@ -176,8 +176,12 @@ public:
     LeftBehind(const LeftBehind&) = delete;
     LeftBehind& operator=(const LeftBehind&) = delete;
 
-    bool found() const { return id_ != 0; }
-    std::string id() const { return std::to_string(id_); }
+    bool found() const {
+        return id_ != 0;
+    }
+    std::string id() const {
+        return std::to_string(id_);
+    }
 
 private:
     unsigned long id_;
@@ -226,12 +230,12 @@ const std::size_t kFlood = std::size_t{16} << 20;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CapturedRunLeavingAProcess,
-    ::testing::Values(
-        LeftBehindCase{"WritesAroundIt", "--out 61" + kLateWrite + "--out 62 --err 63 --exit 3",
-                       "ab", 0, "c", 3},
-        // Far beyond a pipe's capacity: the child is still writing, the run
-        // still reading, until the child ends.
-        LeftBehindCase{"FloodsAfterIt", kLateWrite, "", kFlood, "", 0}),
+    ::testing::Values(LeftBehindCase{"WritesAroundIt",
+                                     "--out 61" + kLateWrite + "--out 62 --err 63 --exit 3", "ab",
+                                     0, "c", 3},
+                      // Far beyond a pipe's capacity: the child is still writing, the run
+                      // still reading, until the child ends.
+                      LeftBehindCase{"FloodsAfterIt", kLateWrite, "", kFlood, "", 0}),
     varnolt_test::CaseName());
 
 class CannotStart : public ::testing::Test {

@@ -482,8 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Letters the tests' ANSI code page, 1252, does not hold.
                       NameCase{"GreekName", u8"\u0392\u03B1\u03C1\u03BD\u03BF\u03BB\u03C4.exe",
                                u8"\u0392\u03B1\u03C1\u03BD\u03BF\u03BB\u03C4"},
-                      NameCase{"JapaneseName",
-                               u8"\u30F4\u30A1\u30EB\u30CE\u30EB\u30C8.exe",
+                      NameCase{"JapaneseName", u8"\u30F4\u30A1\u30EB\u30CE\u30EB\u30C8.exe",
                                u8"\u30F4\u30A1\u30EB\u30CE\u30EB\u30C8"}),
     varnolt_test::CaseName());
 
@@ -515,11 +514,11 @@ TEST_P(StartFailure, IsSaidInABoxAndEndsWithAFailure) {
     EXPECT_EQ(program.CloseAndWait(box), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refused, StartFailure,
-    ::testing::Values(RefusedCase{"FormWindow", "TfrmVarnolt", "the window frmVarnolt"},
-                      RefusedCase{"TextBox", "Edit", "the control TAusgabe"}),
-    varnolt_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Refused, StartFailure,
+                         ::testing::Values(RefusedCase{"FormWindow", "TfrmVarnolt",
+                                                       "the window frmVarnolt"},
+                                           RefusedCase{"TextBox", "Edit", "the control TAusgabe"}),
+                         varnolt_test::CaseName());
 
 struct ShowCase {
     const char* name;
