@@ -2,12 +2,21 @@
 // The command line is not read.
 #include "frmProcess.h"
 
+#include <exception>
+#include <stdexcept>
+
 int main() {
-    ui::TApplication application;
-    application.Initialize();
-    // The program's desktop entry on Linux, share/applications/varnolt.desktop.
-    application.SetDesktopFileName("varnolt");
-    application.CreateForm(frmVarnolt);
-    application.Run();
+    try {
+        ui::TApplication application;
+        application.Initialize();
+        // The program's desktop entry on Linux, share/applications/varnolt.desktop.
+        application.SetDesktopFileName("varnolt");
+        application.CreateForm(frmVarnolt);
+        application.Run();
+    } catch (const std::exception& error) {
+        return ui::StartFailed(error);
+    } catch (...) {
+        return ui::StartFailed(std::runtime_error("Unknown exception"));
+    }
     return 0;
 }

@@ -23,13 +23,16 @@ struct Result {
     bool Succeeded() const { return started && exit_code_known && exit_code == 0; }
 };
 
-// Starts `command_line` hidden, with no standard input, and returns once both of
-// its output streams have ended and the child itself has ended. The program is
+// Starts `command_line` hidden, with no standard input, and returns once the
+// child has ended, with everything it wrote to either stream; a process it
+// started and left behind holding its streams is not waited for. The program is
 // the command line's first token, looked up on the search path (on Windows
 // after the system folder and the Windows folder) but never in the current
-// directory nor the program's own folder. On Windows the command line is UTF-8. Every handle, descriptor and child is released on
-// every path; a std::bad_alloc while collecting output is rethrown only after
-// the child has ended and everything is released.
+// directory nor the program's own folder. On Windows the command line is UTF-8;
+// one that is not throws std::runtime_error, and nothing is started. Every
+// handle, descriptor and child is released on every path; a std::bad_alloc
+// while collecting output is rethrown only after the child has ended and
+// everything is released.
 Result Run(const std::string& command_line);
 
 } // namespace capture

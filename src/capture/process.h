@@ -27,8 +27,8 @@ NativePath ResolveProgram(const std::string& program);
 
 // One child with standard output and standard error on two pipes, read into the
 // two sinks. Whatever was obtained is released once, on every path: the
-// destructor closes what is still open, ends a reader, and reaps a child never
-// waited for.
+// destructor closes what is still open, ends the readers, and reaps a child
+// never waited for.
 class HiddenChild {
 public:
     HiddenChild(StreamSink& out, StreamSink& err);
@@ -46,8 +46,10 @@ public:
     // run-time to split; POSIX hands it `arguments`, split by the same rules.
     bool StartHidden(const NativePath& program, const std::string& command_line,
                      std::vector<std::string>& arguments);
-    // Reads both streams at once until both have ended, so a child that fills
-    // one pipe never stalls on it while we wait on the other.
+    // Reads both streams at once, so a child that fills one pipe never stalls
+    // on it while we wait on the other, until both have ended or the child
+    // itself has. Then takes what the pipes hold and stops: a process the
+    // child left behind holding their write ends is neither waited for nor read.
     void DrainBoth() noexcept;
     // Waits for the child's end, which the end of its streams is not; false
     // when its exit code cannot be read (POSIX: it ended by a signal).

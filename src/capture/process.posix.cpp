@@ -1,5 +1,6 @@
 // The capture's steps on POSIX: pipe2(O_CLOEXEC), posix_spawn into a new
-// session, one poll loop over both pipes, waitpid for the real exit status.
+// session, one poll loop over both pipes and the child's end, waitpid for the
+// real exit status.
 #include "capture/process.h"
 #include "base/owned.posix.h"
 #include "capture/command_line.h"
@@ -10,9 +11,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +29,12 @@ namespace {
 // A read takes whatever a pipe holds (64 KiB at most on Linux): four times
 // fewer system calls than small reads, which halves the cost of a large capture.
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Where the system cannot say how much a pipe holds: Linux's largest pipe.
+constexpr std::size_t kMaxPipeCapacity = 1024 * 1024;
+
+// Without a descriptor that tells the child's end, the loop looks for it this often.
+constexpr int kEndCheckMs = 50;
 
 using base::Fd;
 
@@ -122,23 +131,39 @@ public:
     }
 
     void Adopt(pid_t pid) { pid_ = pid; }
+    pid_t pid() const { return pid_; }
+
+    // Reaps the child if it has ended; true once it has (or cannot be waited
+    // for any more), with its status kept for Wait.
+    bool Ended() {
+        if (pid_ <= 0)
+            return true;
+        const pid_t got = ::waitpid(pid_, &status_, WNOHANG);
+        if (got == 0 || (got < 0 && errno == EINTR))
+            return false;
+        status_known_ = got == pid_;
+        pid_ = -1; // reaped, or not ours to reap any more (ECHILD)
+        return true;
+    }
 
     // Waits for the child's end; false when its status could not be read.
     bool Wait(int& status) {
-        for (;;) {
-            if (::waitpid(pid_, &status, 0) == pid_) {
+        while (pid_ > 0) {
+            if (::waitpid(pid_, &status_, 0) == pid_) {
+                status_known_ = true;
                 pid_ = -1;
-                return true;
-            }
-            if (errno != EINTR) {
+            } else if (errno != EINTR) {
                 pid_ = -1; // not ours to reap any more (ECHILD)
-                return false;
             }
         }
+        status = status_;
+        return status_known_;
     }
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool status_known_ = false;
 };
 
 struct Stream {
@@ -146,21 +171,51 @@ struct Stream {
     StreamSink& sink;
 };
 
-// Reads what is ready on one pipe. Returns false once the stream has ended (end
-// of file or a read error, which are not told apart).
-bool DrainReady(Stream& stream, char* buffer) {
+// Reads once from a pipe that poll called ready: one read a round, so a
+// stream that never pauses cannot keep the loop from noticing the child's end.
+// Returns false once the stream has ended (end of file or a read error, which
+// are not told apart).
+bool ReadReady(Stream& stream, char* buffer) {
     for (;;) {
         const ssize_t got = ::read(stream.read_end.get(), buffer, kReadChunk);
         if (got > 0) {
             stream.sink.Append(buffer, static_cast<std::size_t>(got));
-            continue;
+            return true;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
-        return false;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+}
+
+// Takes what a pipe holds once the child has ended. Whatever the child wrote is
+// in the pipe before anything written after its end, and a pipe never holds
+// more than its capacity: reading that much, or to the pipe's end, or until it
+// is empty, takes every byte of the child's and never waits for a process it
+// left behind, however fast that one writes.
+void TakeWhatIsHeld(Stream& stream, char* buffer) {
+    const int capacity = ::fcntl(stream.read_end.get(), F_GETPIPE_SZ);
+    std::size_t left = capacity > 0 ? static_cast<std::size_t>(capacity) : kMaxPipeCapacity;
+    while (left > 0) {
+        const ssize_t got = ::read(stream.read_end.get(), buffer, std::min(left, kReadChunk));
+        if (got > 0) {
+            stream.sink.Append(buffer, static_cast<std::size_t>(got));
+            left -= static_cast<std::size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            return; // the end, empty (EAGAIN) or a read error
+        }
+    }
+}
+
+// A descriptor that poll reports readable once the child has ended; none on a
+// kernel older than 5.3, where the loop looks for the end between waits.
+Fd WatchEnd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    return Fd();
+#endif
 }
 
 // A parent that ignores SIGCHLD (or sets SA_NOCLDWAIT) hands that on to us
@@ -273,10 +328,13 @@ bool HiddenChild::StartHidden(const NativePath& program, const std::string& /*co
     return true;
 }
 
+// Ends with the child, not with its pipes: a process it started and left
+// behind may hold their write ends for as long as it lives.
 void HiddenChild::DrainBoth() noexcept {
     Native& n = *native_;
+    const Fd end_watch = WatchEnd(n.child.pid());
     for (;;) {
-        pollfd polled[2];
+        pollfd polled[3];
         Stream* owners[2];
         nfds_t count = 0;
         for (Stream& stream : n.streams) {
@@ -287,7 +345,11 @@ void HiddenChild::DrainBoth() noexcept {
         }
         if (count == 0)
             return;
-        if (::poll(polled, count, -1) < 0) {
+        const nfds_t streams = count;
+        if (end_watch.valid())
+            polled[count++] = pollfd{end_watch.get(), POLLIN, 0};
+        const int ready = ::poll(polled, count, end_watch.valid() ? -1 : kEndCheckMs);
+        if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
             // Cannot wait any more: treat it like a failed read of both streams.
@@ -295,11 +357,18 @@ void HiddenChild::DrainBoth() noexcept {
                 stream.read_end.Close();
             return;
         }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (polled[i].revents == 0)
-                continue;
-            if (!DrainReady(*owners[i], n.buffer.data()))
+        for (nfds_t i = 0; i < streams; ++i) {
+            if (polled[i].revents != 0 && !ReadReady(*owners[i], n.buffer.data()))
                 owners[i]->read_end.Close();
+        }
+        const bool may_have_ended = !end_watch.valid() || polled[streams].revents != 0;
+        if (may_have_ended && n.child.Ended()) {
+            for (Stream& stream : n.streams) {
+                if (stream.read_end.valid())
+                    TakeWhatIsHeld(stream, n.buffer.data());
+                stream.read_end.Close();
+            }
+            return;
         }
     }
 }

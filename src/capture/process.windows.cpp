@@ -1,14 +1,15 @@
 // The capture's steps on Windows: two anonymous pipes, CreateProcessW hidden in
-// a console of its own, standard error drained on a second thread while
-// standard output is drained here, then the real exit code once the child has
-// ended.
+// a console of its own, each pipe drained on a thread of its own while this one
+// waits for the first of their ends and the child's, then the real exit code.
 #include "capture/process.h"
 #include "base/owned.windows.h"
+#include "base/utf16.windows.h"
 #include "capture/command_line.h"
 
 #include <windows.h>
 
-#include <climits>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,9 +19,10 @@ namespace capture::platform {
 namespace {
 
 // Each read asks for at most 255 bytes, the program's historic read size.
-// Anonymous pipes cannot be read overlapped, so standard error has a thread of
-// its own rather than a poll loop with standard output.
-constexpr std::size_t kReadChunk = 255;
+constexpr DWORD kReadChunk = 255;
+
+// How long a reader asked to stop has, between two cancellations of its read.
+constexpr DWORD kCancelRetryMs = 10;
 
 using base::Handle;
 
@@ -41,15 +43,82 @@ struct Pipe {
     }
 };
 
-void Drain(HANDLE read_end, StreamSink& sink) noexcept {
-    char buffer[kReadChunk];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(read_end, buffer, static_cast<DWORD>(kReadChunk), &got, nullptr))
-            return; // end of the stream, or a read error: not told apart
-        sink.Append(buffer, got);
+// One pipe and the thread that reads it into its sink. Anonymous pipes cannot
+// be read overlapped, so each is read by a thread of its own, blocked in
+// ReadFile until the pipe has bytes or has ended.
+class Reader {
+public:
+    explicit Reader(StreamSink& sink) : sink_(sink) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    Pipe pipe;
+
+    // Before the child exists, so that a child which fills one pipe first can
+    // never stall on it. Until our write end is closed the thread simply
+    // waits. A plain Win32 thread: std::thread would bring its POSIX-threads
+    // run-time into the program.
+    bool Start() {
+        thread_ = base::Handle(::CreateThread(nullptr, 0, Run, this, 0, nullptr));
+        return thread_.valid();
     }
-}
+    // The thread, to wait on; null once it is gone.
+    HANDLE thread() const { return thread_.get(); }
+    // After the thread ended by itself, at the pipe's end.
+    void Ended() { thread_.Close(); }
+
+    // Ends the thread, whatever holds the pipe's write end. Its read is
+    // cancelled, again until it has ended: it may be between two reads when
+    // asked, and then it sees the request before its next.
+    void Stop() noexcept {
+        if (!thread_.valid())
+            return;
+        stopping_ = true;
+        do
+            ::CancelSynchronousIo(thread_.get());
+        while (::WaitForSingleObject(thread_.get(), kCancelRetryMs) == WAIT_TIMEOUT);
+        thread_.Close();
+    }
+
+    // With the thread stopped, once the child has ended: what the pipe holds
+    // now. Whatever the child wrote and the thread had not read is in it,
+    // ahead of anything written after the child's end, so reading that much
+    // and no more takes all of the child's and never waits for a process it
+    // left behind.
+    void TakeWhatIsHeld() noexcept {
+        DWORD held = 0;
+        if (!::PeekNamedPipe(pipe.read_end.get(), nullptr, 0, nullptr, &held, nullptr))
+            return; // ended and empty
+        char buffer[kReadChunk];
+        while (held > 0) {
+            DWORD got = 0;
+            if (!::ReadFile(pipe.read_end.get(), buffer, std::min(held, kReadChunk), &got,
+                            nullptr) ||
+                got == 0)
+                return;
+            sink_.Append(buffer, got);
+            held -= got;
+        }
+    }
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        Reader& reader = *static_cast<Reader*>(self);
+        char buffer[kReadChunk];
+        while (!reader.stopping_) {
+            DWORD got = 0;
+            // Fails at the pipe's end, on a read error and when cancelled.
+            if (!::ReadFile(reader.pipe.read_end.get(), buffer, kReadChunk, &got, nullptr))
+                break;
+            reader.sink_.Append(buffer, got);
+        }
+        return 0;
+    }
+
+    StreamSink& sink_;
+    base::Handle thread_;
+    std::atomic<bool> stopping_{false};
+};
 
 // A list naming the only handles the child may inherit: its two write ends.
 class InheritOnly {
@@ -103,18 +172,6 @@ bool StartProcess(const std::wstring& program, std::wstring& command_line, DWORD
     }
 }
 
-// The form layer's strings are UTF-8 on Windows; the wide API takes UTF-16.
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
-        return {};
-    const int length = static_cast<int>(utf8.size());
-    const int needed = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
-    if (needed > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
-    return wide;
-}
-
 // What a Windows call writes into a buffer, however long: the call is handed
 // the buffer's size and answers either the length it wrote or, when that did
 // not fit, the size it needs with its terminator; 0 means nothing.
@@ -155,7 +212,7 @@ std::wstring Startable(const std::wstring& program) {
 // so a netstat.exe planted there would run with the rights of whoever presses.
 // A program given with a path (or a drive) is taken as it is.
 NativePath ResolveProgram(const std::string& program) {
-    const std::wstring name = Widen(program);
+    const std::wstring name = base::Widen(program);
     if (name.find_first_of(L"\\/:") != std::wstring::npos)
         return name;
 
@@ -186,30 +243,18 @@ NativePath ResolveProgram(const std::string& program) {
 }
 
 struct HiddenChild::Native {
-    Native(StreamSink& out, StreamSink& err) : out_sink(out), err_sink(err) {}
+    Native(StreamSink& out, StreamSink& err) : out(out), err(err) {}
     ~Native() {
-        err.write_end.Close(); // lets the reader see the end if no child holds it
-        JoinErrorReader();
+        // Without a child, closing our write ends lets the readers see the end;
+        // with one, Stop does not wait for it either.
+        for (Reader* reader : {&out, &err}) {
+            reader->pipe.write_end.Close();
+            reader->Stop();
+        }
     }
 
-    // The error pipe's reader, a thread of its own.
-    static DWORD WINAPI DrainError(void* self) {
-        Native& n = *static_cast<Native*>(self);
-        Drain(n.err.read_end.get(), n.err_sink);
-        return 0;
-    }
-
-    void JoinErrorReader() {
-        if (err_reader.valid())
-            ::WaitForSingleObject(err_reader.get(), INFINITE);
-        err_reader.Close();
-    }
-
-    StreamSink& out_sink;
-    StreamSink& err_sink;
-    Pipe out;
-    Pipe err;
-    Handle err_reader;
+    Reader out;
+    Reader err;
     Handle process;
     Handle thread;
 };
@@ -226,59 +271,78 @@ bool HiddenChild::MakePipes() {
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = nullptr;
     security.bInheritHandle = TRUE;
-    if (!n.out.Create(security) || !n.err.Create(security))
-        return false;
-
-    // The error pipe gets its reader before the child exists, so a child that
-    // fills standard error first can never stall us on standard output. Until
-    // our write end is closed the reader simply waits. A plain Win32 thread:
-    // std::thread would bring its POSIX-threads run-time into the program.
-    n.err_reader = Handle(::CreateThread(nullptr, 0, Native::DrainError, &n, 0, nullptr));
-    return n.err_reader.valid(); // no thread: treated like a pipe that cannot be made
+    // No thread: treated like a pipe that cannot be made.
+    return n.out.pipe.Create(security) && n.err.pipe.Create(security) && n.out.Start() &&
+           n.err.Start();
 }
 
 bool HiddenChild::StartHidden(const NativePath& program, const std::string& command_line,
                               std::vector<std::string>& /*arguments*/) {
     Native& n = *native_;
+    // CreateProcessW may write into the command line; the string's own
+    // terminator ends it.
+    std::wstring writable_command = base::Widen(command_line);
+    // Without the list the child would inherit every inheritable handle of
+    // ours, so without it there is no child.
+    InheritOnly inherit_only(n.out.pipe.write_end.get(), n.err.pipe.write_end.get());
+    if (inherit_only.get() == nullptr)
+        return false;
     STARTUPINFOEXW startup;
     ZeroMemory(&startup, sizeof startup);
-    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = kStartupFlags;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdOutput = n.out.write_end.get();
-    startup.StartupInfo.hStdError = n.err.write_end.get();
+    startup.StartupInfo.hStdOutput = n.out.pipe.write_end.get();
+    startup.StartupInfo.hStdError = n.err.pipe.write_end.get();
     startup.StartupInfo.hStdInput = nullptr;
-    DWORD creation_flags = kCreationFlags;
-    InheritOnly inherit_only(n.out.write_end.get(), n.err.write_end.get());
-    if (inherit_only.get() != nullptr) {
-        startup.StartupInfo.cb = sizeof startup;
-        startup.lpAttributeList = inherit_only.get();
-        creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
-    }
+    startup.lpAttributeList = inherit_only.get();
 
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof process);
-    // CreateProcessW may write into the command line; the string's own
-    // terminator ends it.
-    std::wstring writable_command = Widen(command_line);
-    if (!StartProcess(Startable(program), writable_command, creation_flags, startup, process))
+    if (!StartProcess(Startable(program), writable_command,
+                      kCreationFlags | EXTENDED_STARTUPINFO_PRESENT, startup, process))
         return false;
     n.process = Handle(process.hProcess);
     n.thread = Handle(process.hThread);
 
     // From here on each pipe ends as soon as the child, and whatever inherited
     // its write end, has closed it.
-    n.out.write_end.Close();
-    n.err.write_end.Close();
+    n.out.pipe.write_end.Close();
+    n.err.pipe.write_end.Close();
     return true;
 }
 
 void HiddenChild::DrainBoth() noexcept {
     Native& n = *native_;
-    Drain(n.out.read_end.get(), n.out_sink);
-    n.out.read_end.Close();
-    n.JoinErrorReader();
-    n.err.read_end.Close();
+    Reader* const readers[] = {&n.out, &n.err};
+    for (;;) {
+        HANDLE waits[3];
+        Reader* running[2];
+        DWORD count = 0;
+        for (Reader* reader : readers) {
+            if (reader->thread() != nullptr) {
+                running[count] = reader;
+                waits[count++] = reader->thread();
+            }
+        }
+        if (count == 0)
+            break; // both pipes ended
+        waits[count] = n.process.get();
+        const DWORD which = ::WaitForMultipleObjects(count + 1, waits, FALSE, INFINITE);
+        if (which < WAIT_OBJECT_0 + count) {
+            running[which - WAIT_OBJECT_0]->Ended();
+            continue;
+        }
+        // The child has ended (or cannot be waited for): a process it left
+        // behind may hold the pipes for as long as it lives.
+        for (Reader* reader : readers) {
+            reader->Stop();
+            reader->TakeWhatIsHeld();
+        }
+        break;
+    }
+    n.out.pipe.read_end.Close();
+    n.err.pipe.read_end.Close();
 }
 
 bool HiddenChild::Wait(std::uint32_t& exit_code) {

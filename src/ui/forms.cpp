@@ -250,6 +250,22 @@ void detail::RunEventHandler(TNotifyEvent handler, TObject* sender) {
     });
 }
 
+int StartFailed(const std::exception& error) noexcept {
+    try {
+        std::string title;
+        try {
+            title = detail::ProgramTitle(detail::ExecutablePath());
+        } catch (...) {
+            // a box without a caption still says why
+        }
+        ShowMessageBox(nullptr, "The window cannot be shown: " + ExceptionMessage(error), title,
+                       MessageBoxIcon::Error);
+    } catch (...) {
+        // nothing left to say it with
+    }
+    return 1;
+}
+
 std::string detail::Utf8FromWindows1252(std::string_view text) {
     // Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it
     // leaves undefined map to the C1 controls of the same value, as Windows

@@ -323,6 +323,13 @@ private:
 // The one application object; set while a TApplication exists.
 extern TApplication* Application;
 
+// For the program's entry, when what made its window threw (a window or
+// control the system would not create, a stored form it could not read): says
+// why in an error box captioned with the program's title, or on standard error
+// where no box can be shown, and returns the exit status, 1. Throws nothing,
+// so a failed start never reaches std::terminate.
+int StartFailed(const std::exception& error) noexcept;
+
 // --- Message boxes ---------------------------------------------------------
 
 // Every box has the single OK button; the program shows error boxes only.

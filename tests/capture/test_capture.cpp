@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #ifdef _WIN32
@@ -172,12 +174,91 @@ INSTANTIATE_TEST_SUITE_P(
         StreamsCase{"LingersAfterClosingAndSucceeds", "--close --sleep 800 --exit 0", "", "",
                     true, 0},
         StreamsCase{"KilledMidwayIsAFailureWithWhatItWrote", "--out 6869 --kill-self --out 6e6f",
-                    "hi", "", kKilledHasAnExitCode, 3},
-        // The child ends at once; its grandchild keeps standard output open and
-        // writes later. The run ends when the grandchild lets go, with its bytes.
-        StreamsCase{"GrandchildHoldingTheOutputIsWaitedFor",
-                    "--out 61 --spawn-grandchild 700 " + Hex("late") + " --exit 0", "alate", "",
-                    true, 0}),
+                    "hi", "", kKilledHasAnExitCode, 3}),
+    varnolt_test::CaseName());
+
+// A process the child started and left behind, holding both pipes; ended by
+// the test, whatever the run did. The child writes its id to standard error.
+class LeftBehind {
+public:
+    explicit LeftBehind(const std::string& child_error)
+        : id_(std::strtoul(child_error.c_str(), nullptr, 10)) {}
+    ~LeftBehind() {
+        if (id_ == 0)
+            return;
+#ifdef _WIN32
+        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id_)) {
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, 10000);
+            ::CloseHandle(process);
+        }
+#else
+        ::kill(static_cast<pid_t>(id_), SIGKILL);
+#endif
+    }
+    LeftBehind(const LeftBehind&) = delete;
+    LeftBehind& operator=(const LeftBehind&) = delete;
+
+    bool found() const {
+        return id_ != 0;
+    }
+    std::string id() const {
+        return std::to_string(id_);
+    }
+
+private:
+    unsigned long id_;
+};
+
+struct LeftBehindCase {
+    const char* name;
+    std::string options; // the child's, around the start of what it leaves behind
+    std::string out;
+    std::size_t flood; // bytes of the test pattern the child writes after the rest
+    std::string err_after_id;
+    std::uint32_t exit_code;
+};
+
+class CapturedRunLeavingAProcess : public ::testing::TestWithParam<LeftBehindCase> {};
+
+// The child starts a copy of itself that holds both pipes for a minute and
+// then writes; the run ends with the child, with every byte the child wrote.
+TEST_P(CapturedRunLeavingAProcess, EndsWithTheChildAndKeepsAllItWrote) {
+    const LeftBehindCase& c = GetParam();
+    constexpr auto kLeftBehindLives = std::chrono::seconds(60);
+    const auto started = std::chrono::steady_clock::now();
+    std::string options = c.options;
+    if (c.flood > 0)
+        options += " --out-pattern " + std::to_string(c.flood);
+    const capture::Result result = capture::Run(ChildCommand(options));
+    const auto took = std::chrono::steady_clock::now() - started;
+    const LeftBehind left_behind(result.err);
+
+    ASSERT_TRUE(left_behind.found()) << varnolt_test::Describe(result);
+    // Only a run that waited for the process left behind comes near its end.
+    EXPECT_LT(took, kLeftBehindLives / 2);
+    EXPECT_TRUE(result.exit_code_known);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    const std::string out = c.out + varnolt_test::Pattern(c.flood);
+    EXPECT_TRUE(result.out == out) << result.out.size() << " bytes of " << out.size();
+    EXPECT_EQ(result.err, left_behind.id() + c.err_after_id);
+}
+
+const std::string kLateWrite = " --spawn-grandchild 60000 " + Hex("late") + " ";
+#ifdef _WIN32
+const std::size_t kFlood = std::size_t{4} << 20; // 255-byte reads under Wine are slow
+#else
+const std::size_t kFlood = std::size_t{16} << 20;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturedRunLeavingAProcess,
+    ::testing::Values(LeftBehindCase{"WritesAroundIt",
+                                     "--out 61" + kLateWrite + "--out 62 --err 63 --exit 3", "ab",
+                                     0, "c", 3},
+                      // Far beyond a pipe's capacity: the child is still writing, the run
+                      // still reading, until the child ends.
+                      LeftBehindCase{"FloodsAfterIt", kLateWrite, "", kFlood, "", 0}),
     varnolt_test::CaseName());
 
 class CannotStart : public ::testing::Test {
@@ -314,6 +395,16 @@ TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
     ::CloseHandle(semaphore);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.out, "closed");
+}
+
+// A command line that is not UTF-8 names no program for sure: nothing starts,
+// nothing stays open, and the caller hears why.
+TEST(CapturedRunCommandLine, NotUtf8ThrowsAndStartsNothing) {
+    const long before = varnolt_test::OpenHandleCount();
+    EXPECT_THROW(capture::Run("netstat\x80 -a -n"), std::runtime_error);
+    // The program is found; its argument fails once the pipes and readers stand.
+    EXPECT_THROW(capture::Run(ChildCommand("--out 41 \xE4")), std::runtime_error);
+    EXPECT_EQ(varnolt_test::OpenHandleCount(), before);
 }
 
 // --- Where a program is looked for --------------------------------------------

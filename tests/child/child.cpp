@@ -16,8 +16,10 @@
 //                                handle N is the parent's semaphore of count 7
 //                                and end with 10 or 11 accordingly
 //   --kill-self                  end abnormally: SIGKILL, or TerminateProcess
-//   --spawn-grandchild MS HEX    start a copy that holds our standard output,
-//                                waits MS and then writes HEX to it
+//   --spawn-grandchild MS HEX    start a copy that holds our standard output
+//                                and error, waits MS and then writes HEX to
+//                                standard output; write its process id to
+//                                standard error, for the test to end it
 //   --self                       write the path this program was started from
 //
 // Named "netstat" it ignores its own arguments ("-a -n") and takes its options
@@ -130,6 +132,7 @@ void SpawnGrandchild(const std::string& delay_ms, const std::string& hex) {
     PROCESS_INFORMATION process{};
     if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                          &startup, &process)) {
+        WriteAll(2, std::to_string(process.dwProcessId));
         ::CloseHandle(process.hProcess);
         ::CloseHandle(process.hThread);
     }
@@ -139,7 +142,8 @@ void SpawnGrandchild(const std::string& delay_ms, const std::string& hex) {
     char* argv[] = {self.data(),     sleep_flag.data(), delay.data(),
                     out_flag.data(), bytes.data(),      nullptr};
     pid_t pid = 0;
-    ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0)
+        WriteAll(2, std::to_string(pid));
 #endif
 }
 

@@ -221,6 +221,13 @@ NativeHandle FocusedWindow() {
 namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
+    if (QApplication::instance() == nullptr) {
+        // No box without a QApplication: a start that failed before it stood,
+        // or after it was gone, is told on standard error, in one line.
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        std::fflush(stderr);
+        return;
+    }
     const QMessageBox::Icon icon =
         request.icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QWidget* owner =

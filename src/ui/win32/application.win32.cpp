@@ -4,8 +4,8 @@
 // restored; the message loop, which hands each message to the form's keyboard
 // first; and the system's message box, wide enough for its caption.
 #include "ui/win32/application.win32.h"
+#include "base/utf16.windows.h"
 #include "ui/resources.h"
-#include "ui/win32/codepage.win32.h"
 #include "ui/win32/forms.win32.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ void Deliver(const MSG& message) {
     if (HandleFormKey(message))
         return;
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
 }
 
 } // namespace
@@ -38,14 +38,14 @@ bool MessageLoopRunning() {
 
 namespace {
 
-constexpr char kWindowClass[] = "TApplication";
+constexpr wchar_t kWindowClass[] = L"TApplication";
 
 // Zero size and outside every screen: nothing of it is ever drawn, and Wine
 // maps no X window for it either.
 constexpr int kOffScreen = 32000;
 
 TApplication::Native* NativeOf(HWND hwnd) {
-    return reinterpret_cast<TApplication::Native*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return reinterpret_cast<TApplication::Native*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 TForm* MainForm() {
@@ -115,13 +115,13 @@ void BringMainFormBack(TApplication::Native& native) {
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* native = static_cast<TApplication::Native*>(
-            reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+            reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
         native->hwnd = hwnd;
     }
     TApplication::Native* native = NativeOf(hwnd);
     if (native == nullptr)
-        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
 
     switch (message) {
     case WM_SYSCOMMAND:
@@ -149,13 +149,13 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         }
         break;
     case WM_NCDESTROY:
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         native->hwnd = nullptr;
         break;
     default:
         break;
     }
-    return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 } // namespace
@@ -166,25 +166,27 @@ TApplication::Native::~Native() {
 }
 
 void TApplication::Native::CreateWindowFor(const std::string& title) {
-    HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    WNDCLASSEXA window_class{};
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = ApplicationProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
+    window_class.hIcon = ::LoadIconW(instance, L"" UI_RESOURCE_NAME(UI_ICON));
     window_class.hIconSm = static_cast<HICON>(
-        ::LoadImageA(instance, UI_RESOURCE_NAME(UI_ICON), IMAGE_ICON,
+        ::LoadImageW(instance, L"" UI_RESOURCE_NAME(UI_ICON), IMAGE_ICON,
                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.lpszClassName = kWindowClass;
-    if (!::RegisterClassExA(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return; // without it the form stands alone, with a taskbar button of its own
 
     // A system menu, or the taskbar button shows no icon; a minimise box, or
     // the taskbar cannot minimise it.
     const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) - kOffScreen;
     const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) - kOffScreen;
-    ::CreateWindowExW(0, win32::Widen(kWindowClass).c_str(), win32::Widen(title).c_str(),
+    // Wide, as the taskbar button shows the title: a program renamed with letters
+    // outside the system's ANSI code page keeps its name there.
+    ::CreateWindowExW(0, kWindowClass, base::Widen(title).c_str(),
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, left,
                       top, 0, 0, nullptr, nullptr, instance, this);
     if (hwnd == nullptr)
@@ -243,16 +245,20 @@ void TApplication::Run() {
         return;
     native_->ShowMainForm(*main);
 
-    win32::loop_running = true;
+    // Over on every path: a form destroyed after an exception has left the
+    // loop must not post a WM_QUIT that would close the box saying why.
+    struct LoopRuns {
+        LoopRuns() { win32::loop_running = true; }
+        ~LoopRuns() { win32::loop_running = false; }
+    } loop_runs;
     MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0)
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
         win32::Deliver(message);
-    win32::loop_running = false;
 }
 
 void TApplication::ProcessMessages() {
     MSG message;
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(message.wParam)); // for Run's loop to see
             return;
@@ -371,9 +377,9 @@ namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
     const UINT style = request.icon == MessageBoxIcon::Error ? MB_ICONERROR : 0; // OK button only
-    const std::wstring caption = win32::Widen(request.caption);
+    const std::wstring caption = base::Widen(request.caption);
     const CaptionWideBox widen(caption);
-    ::MessageBoxW(static_cast<HWND>(request.owner), win32::Widen(request.text).c_str(),
+    ::MessageBoxW(static_cast<HWND>(request.owner), base::Widen(request.text).c_str(),
                   caption.c_str(), style);
 }
 
@@ -384,7 +390,7 @@ std::string ExecutablePath() {
             ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (got < path.size()) {
             path.resize(got);
-            return win32::Narrow(path);
+            return base::Narrow(path);
         }
         path.resize(path.size() * 2); // cut short: try again with more room
     }

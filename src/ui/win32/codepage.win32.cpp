@@ -1,7 +1,6 @@
 #include "ui/win32/codepage.win32.h"
 
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 namespace ui {
@@ -215,29 +214,6 @@ std::wstring Decode(UINT code_page, std::string_view bytes) {
     decoder.Decode(bytes, text);
     decoder.Finish(text);
     return text;
-}
-
-std::wstring Widen(std::string_view utf8) {
-    return Decode(CP_UTF8, utf8);
-}
-
-std::string Narrow(std::wstring_view text) {
-    std::string bytes;
-    for (std::size_t done = 0; done < text.size();) {
-        std::size_t count = std::min(text.size() - done, kLargestCall);
-        // A surrogate pair stays in one call.
-        if (done + count < text.size() && IS_HIGH_SURROGATE(text[done + count - 1]))
-            --count;
-        const int length = static_cast<int>(count);
-        const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data() + done, length, nullptr,
-                                                 0, nullptr, nullptr);
-        const std::size_t before = bytes.size();
-        bytes.resize(before + static_cast<std::size_t>(needed));
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data() + done, length, bytes.data() + before,
-                              needed, nullptr, nullptr);
-        done += count;
-    }
-    return bytes;
 }
 
 } // namespace win32

@@ -1,7 +1,8 @@
-// Text between code pages and the UTF-16 the wide API takes, on Windows. The
-// form layer's strings are UTF-8 here, so every character the program shows
-// survives every system code page; what a console child wrote is decoded from
-// the OEM code page, the one its console writes in.
+// Text of a code page to the UTF-16 the wide API takes, on Windows: what a
+// console child wrote is decoded from the OEM code page, the one its console
+// writes in. The form layer's own strings are UTF-8, converted by
+// base/utf16.windows.h, so every character the program shows survives every
+// system code page.
 #pragma once
 
 #include <windows.h>
@@ -51,10 +52,6 @@ std::wstring DecodeLines(UINT code_page, std::vector<std::string>::const_iterato
 
 // Text in `code_page`, decoded whole.
 std::wstring Decode(UINT code_page, std::string_view bytes);
-
-// The form layer's strings (UTF-8) and the wide API's text.
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view text);
 
 } // namespace win32
 } // namespace ui

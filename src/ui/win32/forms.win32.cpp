@@ -3,6 +3,7 @@
 // procedure for every form, the system's BUTTON and EDIT classes for the
 // controls. The backend's other jobs are named in forms.win32.h.
 #include "ui/win32/forms.win32.h"
+#include "base/utf16.windows.h"
 #include "text/lines.h"
 #include "ui/resources.h"
 #include "ui/win32/codepage.win32.h"
@@ -103,7 +104,7 @@ std::string WindowText(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int got = ::GetWindowTextW(hwnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(got, 0)));
-    return win32::Narrow(text);
+    return base::Narrow(text);
 }
 
 int Scaled(int value, int numerator, int denominator) {
@@ -246,14 +247,14 @@ void TForm::Close() {
 
 void TForm::NativeCreateWindow(const TFormArgs& args) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    const std::wstring class_name = win32::Widen(args.class_name);
+    const std::wstring class_name = base::Widen(args.class_name);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_DBLCLKS;
     window_class.lpfnWndProc = win32::FormProc;
     window_class.hInstance = instance;
-    window_class.hIcon = ::LoadIconA(instance, UI_RESOURCE_NAME(UI_ICON));
-    window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.hIcon = ::LoadIconW(instance, L"" UI_RESOURCE_NAME(UI_ICON));
+    window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.hbrBackground =
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(SystemColorOf(args.color) + 1));
     window_class.lpszClassName = class_name.c_str();
@@ -265,14 +266,15 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     const base::ScreenDC screen;
     const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     const TFontArgs& font = args.font;
-    native_->font = base::Font(::CreateFontA(
+    native_->font = base::Font(::CreateFontW(
         Scaled(font.height, dpi, args.pixels_per_inch), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
         font.italic, font.underline, font.strike_out, CharsetOf(font.charset), OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+        base::Widen(font.name).c_str()));
     if (dpi != args.pixels_per_inch && native_->font.valid()) {
         const base::SelectedObject selected(screen.get(), native_->font.get());
         SIZE size{};
-        if (::GetTextExtentPoint32A(screen.get(), "0", 1, &size) && size.cy != args.text_height) {
+        if (::GetTextExtentPoint32W(screen.get(), L"0", 1, &size) && size.cy != args.text_height) {
             native_->scale_numerator = size.cy;
             native_->scale_denominator = args.text_height;
         }
@@ -286,7 +288,7 @@ void TForm::NativeCreateWindow(const TFormArgs& args) {
     HWND owner = Application != nullptr ? static_cast<HWND>(Application->Handle()) : nullptr;
     HWND hwnd = ::CreateWindowExW(
         WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT, class_name.c_str(),
-        win32::Widen(args.caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+        base::Widen(args.caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
         CW_USEDEFAULT, args.width, args.height, owner, nullptr, instance, this);
     if (hwnd == nullptr)
         throw std::runtime_error("cannot create the window " + args.name + ", error " +
@@ -328,7 +330,7 @@ std::unique_ptr<TControl> TForm::NativeCreateButton(const TButtonArgs& args) {
     auto button = std::make_unique<TButton>();
     HWND hwnd = CreateControlWindow(*native_, *button, args, L"BUTTON", BS_PUSHBUTTON, 0,
                                     kFirstControlId + static_cast<int>(Controls().size()));
-    ::SetWindowTextW(hwnd, win32::Widen(args.caption).c_str());
+    ::SetWindowTextW(hwnd, base::Widen(args.caption).c_str());
     return button;
 }
 
@@ -349,13 +351,13 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));
     ::SendMessageA(hwnd, EM_LIMITTEXT, 0, 0); // the default stops at 30,000 characters
-    ::SetWindowTextW(hwnd, win32::Widen(text::JoinLines(args.lines, "\r\n")).c_str());
+    ::SetWindowTextW(hwnd, base::Widen(text::JoinLines(args.lines, "\r\n")).c_str());
     if (!args.accessible_name.empty()) {
         // Without WS_VISIBLE: a sighted user sees the window as designed, while
         // Active Accessibility still reads the label's text as the box's name.
         const TBounds& design = memo->native().design;
         memo->native().label =
-            ::CreateWindowExW(0, L"STATIC", win32::Widen(args.accessible_name).c_str(),
+            ::CreateWindowExW(0, L"STATIC", base::Widen(args.accessible_name).c_str(),
                               WS_CHILD | SS_LEFT | SS_NOPREFIX, design.left - native_->scroll.x,
                               design.top - native_->scroll.y, 0, 0, native_->hwnd, nullptr,
                               ::GetModuleHandleA(nullptr), nullptr);

@@ -6,8 +6,8 @@
 //   keyboard.win32.cpp     the focus, Tab, Shift+Tab, Enter and Ctrl+A
 //   application.win32.cpp  the application, its own window (application.win32.h),
 //                          its message loop, message boxes
-//   codepage.win32.cpp     a console's OEM code page, line by line, and UTF-8, to
-//                          the wide API (codepage.win32.h)
+//   codepage.win32.cpp     a console's OEM code page, line by line, to the wide
+//                          API (codepage.win32.h)
 #pragma once
 
 #include "base/owned.windows.h"

@@ -159,10 +159,4 @@ TEST(OutputLines, NoLineEndingByteTakesTheBreakOrTheNextLine) {
     }
 }
 
-TEST(Decoding, FormLayerStringsRoundTripThroughUtf8) {
-    const std::wstring text = L"Programm l\u00E4\u00DFt \u0410 \u30BD \U0001F600";
-    EXPECT_EQ(ui::win32::Widen(ui::win32::Narrow(text)), text);
-    EXPECT_EQ(ui::win32::Narrow(text).substr(0, 12), "Programm l\xC3\xA4");
-}
-
 } // namespace

@@ -44,18 +44,19 @@ template <class Condition> bool WaitUntil(Condition condition) {
     return condition();
 }
 
-// A fresh folder holding Varnolt.exe, under `program` as its file name; its
-// own name ends in `tag`.
+// A fresh folder holding Varnolt.exe (or the program built from `source`),
+// under `program` as its file name; its own name ends in `tag`.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(const std::string& program = "Varnolt.exe", const std::string& tag = "")
+    explicit ProgramFolder(const std::string& program = "Varnolt.exe", const std::string& tag = "",
+                           const std::string& source = VARNOLT_EXE)
         : program_(Wide(program)) {
         std::wstring temp(::GetTempPathW(0, nullptr), L'\0');
         temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
         path_ = temp + L"varnolt-e2e-" + std::to_wstring(::GetCurrentProcessId()) + Wide(tag);
         if (!::CreateDirectoryW(path_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
             throw std::runtime_error("cannot create " + Utf8(path_));
-        Copy(Wide(WindowsPath(VARNOLT_EXE)), program_);
+        Copy(Wide(WindowsPath(source)), program_);
     }
     ~ProgramFolder() {
         ::DeleteFileW((path_ + L"\\" + program_).c_str());
@@ -479,11 +480,50 @@ TEST_P(Taskbar, OneButtonTitledAfterTheProgramThroughMinimiseAndRestore) {
     EXPECT_FALSE(::IsWindow(application));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, Taskbar,
-                         ::testing::Values(NameCase{"Varnolt", "Varnolt.exe", "Varnolt"},
-                                           // Only the last extension goes.
-                                           NameCase{"RenamedCopy", "Netz.Monitor.exe",
-                                                    "Netz.Monitor"}),
+INSTANTIATE_TEST_SUITE_P(
+    Names, Taskbar,
+    ::testing::Values(NameCase{"Varnolt", "Varnolt.exe", "Varnolt"},
+                      // Only the last extension goes.
+                      NameCase{"RenamedCopy", "Netz.Monitor.exe", "Netz.Monitor"},
+                      // Letters the tests' ANSI code page, 1252, does not hold.
+                      NameCase{"GreekName", u8"\u0392\u03B1\u03C1\u03BD\u03BF\u03BB\u03C4.exe",
+                               u8"\u0392\u03B1\u03C1\u03BD\u03BF\u03BB\u03C4"},
+                      NameCase{"JapaneseName", u8"\u30F4\u30A1\u30EB\u30CE\u30EB\u30C8.exe",
+                               u8"\u30F4\u30A1\u30EB\u30CE\u30EB\u30C8"}),
+    varnolt_test::CaseName());
+
+struct RefusedCase {
+    const char* name;
+    const char* window_class; // the class whose windows the system refuses
+    const char* reason;       // what the box says of it
+};
+
+class StartFailure : public ::testing::TestWithParam<RefusedCase> {
+protected:
+    void TearDown() override { varnolt_test::SetEnv("VARNOLT_REFUSED_CLASS", nullptr); }
+    ProgramFolder folder_{"Varnolt.exe", "-refused", VARNOLT_REFUSED_EXE};
+};
+
+// The system will not create one of the program's windows: the program says
+// so in an error box captioned with its title and ends with a failure.
+TEST_P(StartFailure, IsSaidInABoxAndEndsWithAFailure) {
+    const RefusedCase& c = GetParam();
+    varnolt_test::SetEnv("VARNOLT_REFUSED_CLASS", c.window_class);
+    Program program(folder_, "", false, 0);
+    HWND box = program.Window("Varnolt");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(program.Find(kCaption), nullptr) << "no form is left standing";
+    std::string texts;
+    ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(texts.find("|The window cannot be shown: "), std::string::npos) << texts;
+    EXPECT_NE(texts.find(c.reason), std::string::npos) << texts;
+    EXPECT_EQ(program.CloseAndWait(box), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, StartFailure,
+                         ::testing::Values(RefusedCase{"FormWindow", "TfrmVarnolt",
+                                                       "the window frmVarnolt"},
+                                           RefusedCase{"TextBox", "Edit", "the control TAusgabe"}),
                          varnolt_test::CaseName());
 
 struct ShowCase {
