@@ -24,12 +24,14 @@ if [ "$mode" = linux ]; then
     ensure_packages "${LINUX_PACKAGES[@]}"
     # A fresh desktop has no netstat, and every press would end in the error box.
     command -v netstat >/dev/null || ensure_packages net-tools
-    cmake --preset linux -DVARNOLT_TESTS=OFF >/dev/null
+    # Warnings stay warnings here: a newer compiler's new ones must not stop a
+    # person's build; the tests build with them as errors.
+    cmake --preset linux -DVARNOLT_TESTS=OFF -DVARNOLT_WERROR=OFF >/dev/null
     cmake --build --preset linux --target Varnolt
     exec build/linux/Varnolt
 else
     ensure_packages cmake ninja-build g++-mingw-w64-x86-64 wine64 fonts-wine
-    cmake --preset win64 -DVARNOLT_TESTS=OFF >/dev/null
+    cmake --preset win64 -DVARNOLT_TESTS=OFF -DVARNOLT_WERROR=OFF >/dev/null
     cmake --build --preset win64 --target Varnolt
     prepare_wine_prefix
     exec "$WINE64" build/win64/Varnolt.exe
