@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 
 #include <unicode/uchar.h>
@@ -675,39 +676,107 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
 }
 #endif
 
-// A line wider than Qt can lay out (a width past 2^25 pixels wraps round in
-// its fixed point) is said, not shown with its end out of reach: a line of
-// letters, and one of combining marks the font lacks, which a fallback font or
-// a box draws wide.
-struct TooWideCase {
+// The width rule, checked against Qt's own layout of each line in the box's
+// font. Qt lays a line out in 26.6 fixed point: past 2^25 pixels a width wraps
+// round. A line under that shows whole with its end in reach, whatever its
+// characters: fallback fonts (CJK, emoji), combining marks the font has
+// (U+0489, drawn 4.6 pixels wide) and lacks (U+0941), tabs, control bytes. A
+// line over it shows cut to what the box can draw, the box names it, and the
+// lines around it show in their places.
+struct WidthCase {
     const char* name;
-    std::string second_line; // child options that write it
+    std::string start; // UTF-8, then `unit` `repeat` times
+    std::string unit;
+    std::size_t repeat;
+    bool fits;
 };
 
-class LineTooWide : public Window, public ::testing::WithParamInterface<TooWideCase> {};
+class LineWidth : public Window, public ::testing::WithParamInterface<WidthCase> {
+protected:
+    // As the box lays a line out: its font, its tab stops, one line.
+    static qreal LaidOutWidth(const QString& line) {
+        QTextLayout layout(line, memo()->font());
+        QTextOption option = memo()->document()->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine laid = layout.createLine();
+        layout.endLayout();
+        return laid.naturalTextWidth();
+    }
+    // Every line in view is laid out; the sideways bar reaches its end.
+    static int ReachableWidth() {
+        QCoreApplication::processEvents();
+        return memo()->horizontalScrollBar()->maximum() + memo()->horizontalScrollBar()->pageStep();
+    }
+};
 
-TEST_P(LineTooWide, IsSaidAndTheNextPressWorks) {
+constexpr qreal kLayoutLimit = 1 << 25;
+
+TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
+    const WidthCase& c = GetParam();
     varnolt_test::SetEnv("VARNOLT_STANDIN",
-                         ("--out " + varnolt_test::Hex("short\r\n") + " " + GetParam().second_line)
+                         ("--out " + varnolt_test::Hex("before\r\n" + c.start) + " --out-repeat " +
+                          std::to_string(c.repeat) + " " + varnolt_test::Hex(c.unit) + " --out " +
+                          varnolt_test::Hex("\r\nafter\r\n"))
                              .c_str());
     frmVarnolt->cmdShowIT->Click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
-    EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too long for the text box to show.");
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+    QString line = QString::fromUtf8(c.start.c_str());
+    line += QString::fromUtf8(c.unit.c_str()).repeated(static_cast<qsizetype>(c.repeat));
 
-    NetstatWrites("after\r\n");
+    const QTextDocument* document = memo()->document();
+    ASSERT_EQ(document->blockCount(), 4); // the last one, after the break, empty
+    EXPECT_EQ(document->findBlockByNumber(0).text(), QStringLiteral("before"));
+    EXPECT_EQ(document->findBlockByNumber(2).text(), QStringLiteral("after"));
+    const QString shown = document->findBlockByNumber(1).text();
+    if (c.fits) {
+        const qreal width = LaidOutWidth(line);
+        ASSERT_LT(width, kLayoutLimit) << "the row must fit as Qt lays it out";
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_TRUE(shown == line) << shown.size() << " of " << line.size() << " units shown";
+        EXPECT_GE(ReachableWidth(), width);
+    } else {
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+        EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too wide for the text box to show "
+                                  "whole; it is shown cut short.");
+        ASSERT_LT(shown.size(), line.size());
+        EXPECT_TRUE(line.startsWith(shown));
+        const qreal width = LaidOutWidth(shown);
+        EXPECT_GT(width, kLayoutLimit / 2) << "cut far shorter than the box can draw";
+        EXPECT_LT(width, kLayoutLimit);
+        EXPECT_GE(ReachableWidth(), width);
+    }
+
+    boxes_.clear();
+    NetstatWrites("next\r\n");
     frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "next\n");
+    EXPECT_TRUE(boxes_.empty());
 }
 
+// Each pair sits at about a tenth and about 1.1 times the limit, or as near as
+// a press of reasonable size goes; the letters' row far over it.
 INSTANTIATE_TEST_SUITE_P(
-    Lines, LineTooWide,
-    ::testing::Values(TooWideCase{"Letters", "--out-lines 1 8000000"},
-                      // U+0941, a Devanagari vowel sign, after one letter.
-                      TooWideCase{"CombiningMarksTheFontLacks",
-                                  "--out " + varnolt_test::Hex("tcp x") + " --out-repeat 5500000 " +
-                                      varnolt_test::Hex(u8"\u0941")}),
+    Lines, LineWidth,
+    ::testing::Values(
+        WidthCase{"LettersUnder", "", "x", 1000000, true},
+        WidthCase{"LettersOver", "", "x", 8000000, false},
+        WidthCase{"CjkUnder", "", u8"\u4E00", 400000, true},
+        WidthCase{"CjkOver", "", u8"\u4E00", 5600000, false},
+        WidthCase{"EmojiUnder", "", u8"\U0001F600", 200000, true},
+        WidthCase{"EmojiOver", "", u8"\U0001F600", 3200000, false},
+        WidthCase{"ControlBytesUnder", "", "\x01", 400000, true},
+        WidthCase{"ControlBytesOver", "", "\x01", 5600000, false},
+        // U+0489, which the font has, after one letter.
+        WidthCase{"MarksTheFontHasUnder", "x", u8"\u0489", 1000000, true},
+        WidthCase{"MarksTheFontHasOver", "x", u8"\u0489", 8000000, false},
+        // U+0941, a Devanagari vowel sign, which a fallback font draws.
+        WidthCase{"MarksTheFontLacksUnder", "tcp x", u8"\u0941", 500000, true},
+        WidthCase{"MarksTheFontLacksOver", "tcp x", u8"\u0941", 5500000, false},
+        // 400,000 tabs reach 32,000,000 pixels: just under.
+        WidthCase{"TabsUnder", "", "\t", 400000, true},
+        WidthCase{"TabsOver", "", "\t", 460000, false}),
     varnolt_test::CaseName());
 
 // --- The application object ------------------------------------------------------------
