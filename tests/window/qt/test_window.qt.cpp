@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QAccessible>
@@ -78,7 +79,10 @@ protected:
         memo()->setFocus();
         select(memo());
         QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
-        return QApplication::clipboard()->text();
+        // The text as given, not QClipboard::text(), which reads it back as
+        // bytes and takes a leading byte-order mark for an encoding's mark.
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        return copied != nullptr ? copied->text() : QString();
     }
 };
 
@@ -546,6 +550,16 @@ const LocaleCase kLocaleCases[] = {
      u8"TCP \u05D0\uFFFD\u05D1 \u05D0\uFFFD\n"},
     // ASCII says nothing about bytes above 0x7F: Qt runs this locale as UTF-8.
     {"C", "C", nullptr, nullptr, u8"TCP 0.0.0.0:135 ABHÖREN\r\n", u8"TCP 0.0.0.0:135 ABHÖREN\n"},
+    // A byte-order mark is a character like any other, the output's first one
+    // too, whichever decoder reads it.
+    {"Utf8ByteOrderMarks", "C.UTF-8", nullptr, nullptr,
+     "\xEF\xBB\xBFTCP a\xEF\xBB\xBF" "b\r\n", u8"\uFEFFTCP a\uFEFFb\n"},
+    {"CByteOrderMarks", "C", nullptr, nullptr, "\xEF\xBB\xBFTCP a\xEF\xBB\xBF" "b\r\n",
+     u8"\uFEFFTCP a\uFEFFb\n"},
+    {"Gb18030ByteOrderMarks", "zh_CN.GB18030", "zh_CN", "GB18030",
+     "\x84\x31\x95\x33TCP a\x84\x31\x95\x33" "b\r\n", u8"\uFEFFTCP a\uFEFFb\n"},
+    {"Latin1ByteOrderMarkBytes", "de_DE.ISO-8859-1", "de_DE", "ISO-8859-1", "\xEF\xBB\xBFTCP\r\n",
+     u8"\u00EF\u00BB\u00BFTCP\n"},
 };
 
 class InLocale : public ::testing::TestWithParam<LocaleCase> {};
@@ -595,7 +609,7 @@ TEST_F(InChild, LocaleShowsOwnTextsExactlyAndDecodesOutput) {
 
     NetstatWrites(row->out);
     frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(CopiedSelection(SelectAll), QString::fromUtf8(row->shown.c_str()));
+    EXPECT_EQ(CopiedSelection(SelectAll).toStdString(), row->shown);
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), row->shown);
 
     ui::SetMessageBoxHook(nullptr);
