@@ -166,9 +166,9 @@ public:
         }
         if (sum + allowance < kWidestLine)
             return length;
-        // Too close to tell by pieces: the whole line, laid out once. The true
-        // width lies within 2^25 of the pieces' sum, below 2^26, so a line too
-        // wide wraps round to a negative width and one that fits does not.
+        // Too close to tell by pieces: the whole line, laid out once. Its true
+        // width lies within 2^24 of the pieces' sum, so below 2^26: a line too
+        // wide wraps round to a negative width, and one that fits does not.
         const qreal whole = Advance(line);
         return whole >= 0 && whole < kWidestLine ? length : surely_shown;
     }
@@ -176,8 +176,9 @@ public:
 private:
     // The box's document adds a margin on either side.
     static constexpr double kWidestLine = (1 << 25) - 64;
-    // No character of any font advances anywhere near this many ems: the
-    // widest glyphs (ligatures such as U+FDFD, a tab) are a few ems across.
+    // No character advances anywhere near this many ems: the widest glyphs
+    // (ligatures such as U+FDFD) and a tab stop are a few ems across, and every
+    // installed font's widest glyph is checked against a quarter of it.
     static constexpr qreal kUnitBoundEm = 64;
     static constexpr qsizetype kPiece = 1024;
 

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -767,6 +769,22 @@ TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
     frmVarnolt->cmdShowIT->Click();
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "next\n");
     EXPECT_TRUE(boxes_.empty());
+}
+
+// The box measures only lines long enough to be too wide if every UTF-16 unit
+// advanced 64 ems (src/ui/qt/forms.qt.cpp). Every font here, any of which Qt
+// may fall back to, has its widest glyph far under that, and the tab stop too.
+TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
+    const int pixels = QFontInfo(memo()->font()).pixelSize();
+    const qreal bound = 64.0 * pixels;
+    EXPECT_LT(memo()->tabStopDistance(), bound);
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        QFont font(family);
+        font.setPixelSize(pixels);
+        EXPECT_LT(QFontMetricsF(font).maxWidth(), bound / 4) << family.toStdString();
+    }
 }
 
 // Each pair sits at about a tenth and about 1.1 times the limit, or as near as
