@@ -700,7 +700,7 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
 // line over it shows cut to what the box can draw, the box names it, and the
 // lines around it show in their places.
 struct WidthCase {
-    const char* name;
+    std::string name;
     std::string start; // UTF-8, then `unit` `repeat` times
     std::string unit;
     std::size_t repeat;
@@ -771,6 +771,36 @@ TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Two lines too wide (460,000 tabs reach 36,800,000 pixels): both named in one
+// box, each cut where it stands, the lines between them whole.
+TEST_F(Window, EveryLineTooWideIsNamedAndEachOtherLineShows) {
+    const std::size_t tabs = 460000;
+    const std::string repeat_tabs = " --out-repeat " + std::to_string(tabs) + " " +
+                                    varnolt_test::Hex("\t");
+    varnolt_test::SetEnv("VARNOLT_STANDIN",
+                         ("--out " + varnolt_test::Hex("a\r\n") + repeat_tabs + " --out " +
+                          varnolt_test::Hex("\r\nb\r\n") + repeat_tabs + " --out " +
+                          varnolt_test::Hex("\r\nc\r\n"))
+                             .c_str());
+    frmVarnolt->cmdShowIT->Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Lines 2 and 4 of the output are too wide for the text box to "
+                              "show whole; they are shown cut short.");
+    const QTextDocument* document = memo()->document();
+    ASSERT_EQ(document->blockCount(), 6);
+    const char* const whole[] = {"a", nullptr, "b", nullptr, "c", ""};
+    for (int i = 0; i < 6; ++i) {
+        const QString shown = document->findBlockByNumber(i).text();
+        if (whole[i] != nullptr) {
+            EXPECT_EQ(shown, QString::fromLatin1(whole[i])) << "line " << i + 1;
+        } else {
+            EXPECT_GT(shown.size(), 0) << "line " << i + 1;
+            EXPECT_LT(shown.size(), static_cast<qsizetype>(tabs)) << "line " << i + 1;
+            EXPECT_EQ(shown.count(QLatin1Char('\t')), shown.size()) << "line " << i + 1;
+        }
+    }
+}
+
 // The box measures only lines long enough to be too wide if every UTF-16 unit
 // advanced 64 ems (src/ui/qt/forms.qt.cpp). Every font here, any of which Qt
 // may fall back to, has its widest glyph far under that, and the tab stop too.
@@ -787,29 +817,40 @@ TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
     }
 }
 
-// Each pair sits at about a tenth and about 1.1 times the limit, or as near as
-// a press of reasonable size goes; the letters' row far over it.
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineWidth,
-    ::testing::Values(
-        WidthCase{"LettersUnder", "", "x", 1000000, true},
-        WidthCase{"LettersOver", "", "x", 8000000, false},
-        WidthCase{"CjkUnder", "", u8"\u4E00", 400000, true},
-        WidthCase{"CjkOver", "", u8"\u4E00", 5600000, false},
-        WidthCase{"EmojiUnder", "", u8"\U0001F600", 200000, true},
-        WidthCase{"EmojiOver", "", u8"\U0001F600", 3200000, false},
-        WidthCase{"ControlBytesUnder", "", "\x01", 400000, true},
-        WidthCase{"ControlBytesOver", "", "\x01", 5600000, false},
-        // U+0489, which the font has, after one letter.
-        WidthCase{"MarksTheFontHasUnder", "x", u8"\u0489", 1000000, true},
-        WidthCase{"MarksTheFontHasOver", "x", u8"\u0489", 8000000, false},
-        // U+0941, a Devanagari vowel sign, which a fallback font draws.
-        WidthCase{"MarksTheFontLacksUnder", "tcp x", u8"\u0941", 500000, true},
-        WidthCase{"MarksTheFontLacksOver", "tcp x", u8"\u0941", 5500000, false},
-        // 400,000 tabs reach 32,000,000 pixels: just under.
-        WidthCase{"TabsUnder", "", "\t", 400000, true},
-        WidthCase{"TabsOver", "", "\t", 460000, false}),
-    varnolt_test::CaseName());
+// Each kind of line twice: well under the limit, and over it (about 1.1
+// times, the letters far over); built into the table below.
+struct WidthKind {
+    const char* name;
+    std::string start;
+    std::string unit;
+    std::size_t under;
+    std::size_t over;
+};
+
+const WidthKind kWidthKinds[] = {
+    {"Letters", "", "x", 1000000, 8000000},
+    {"Cjk", "", u8"\u4E00", 400000, 5600000},
+    {"Emoji", "", u8"\U0001F600", 200000, 3200000},
+    {"ControlBytes", "", "\x01", 400000, 5600000},
+    // U+0489, which the font has, after one letter.
+    {"MarksTheFontHas", "x", u8"\u0489", 1000000, 8000000},
+    // U+0941, a Devanagari vowel sign, which a fallback font draws.
+    {"MarksTheFontLacks", "tcp x", u8"\u0941", 500000, 5500000},
+    // 400,000 tabs reach 32,000,000 pixels: just under.
+    {"Tabs", "", "\t", 400000, 460000},
+};
+
+std::vector<WidthCase> WidthCases() {
+    std::vector<WidthCase> cases;
+    for (const WidthKind& kind : kWidthKinds) {
+        cases.push_back({kind.name + "Under"s, kind.start, kind.unit, kind.under, true});
+        cases.push_back({kind.name + "Over"s, kind.start, kind.unit, kind.over, false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineWidth, ::testing::ValuesIn(WidthCases()),
+                         varnolt_test::CaseName());
 
 // --- The application object ------------------------------------------------------------
 
