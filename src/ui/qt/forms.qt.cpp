@@ -110,7 +110,7 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 // range, its end out of reach. So the lines that could be that wide are laid
 // out by Qt before the box gets them, as the box will lay them out (its font,
 // its tab stops, fallback fonts, marks, emoji), and a line too wide is shown
-// cut to what the box can draw, and said.
+// cut short, to a part the box surely can draw, and said.
 class LineWidths {
 public:
     LineWidths(const QFont& font, const QTextOption& box_option)
