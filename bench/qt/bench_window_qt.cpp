@@ -11,15 +11,16 @@
 //             presses once; against one that runs the floor once.
 //
 //   huge:     (bench_window_qt --huge) one press of one 50,000,000-character
-//             line, and of 2,000,000 combining marks after one letter, each
-//             in a process of its own; against the same text set into a bare
+//             line, of 2,000,000 combining marks (U+0301) and of 8,000,000
+//             U+0489 after one letter, and of 400,000 U+4E00, each in a
+//             process of its own; against the same text set into a bare
 //             QPlainTextEdit, as the press floor does it.
 //
 // Usage: bench_window_qt [repetitions]   (QT_QPA_PLATFORM=offscreen by default)
 //        bench_window_qt --huge
 // Internal modes, started by the benchmark itself:
 //   --startup form|bare|widgets NS   --memory press|floor|idle
-//   --huge-child "line N"|"marks N" press|floor
+//   --huge-child "line N"|"marks N"|"enclosing N"|"cjk N" press|floor
 // And for the screenshot in docs/: --show-pressed (window after one press,
 // until it is closed).
 #include "frmProcess.h"
@@ -297,7 +298,9 @@ int HugeBenchmark() {
     std::printf("| case (Qt, %s, one run each) | press | floor (bare QPlainTextEdit) | ratio |\n",
                 std::getenv("QT_QPA_PLATFORM"));
     std::printf("|---|---|---|---|\n");
-    for (const char* text : {"line 50000000", "marks 2000000"}) {
+    const char* const cases[] = {"line 50000000", "marks 2000000", "enclosing 8000000",
+                                 "cjk 400000"};
+    for (const char* text : cases) {
         const std::string press = RunSelf({"--huge-child", text, "press"}).output;
         const std::string floor = RunSelf({"--huge-child", text, "floor"}).output;
         double press_s = 0, floor_s = 0;

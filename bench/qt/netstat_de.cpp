@@ -3,7 +3,8 @@
 // LF breaks, as many lines as VARNOLT_BENCH_LINES says (20,000 by default). Its
 // own arguments are ignored; the same lines come out on every run.
 // VARNOLT_BENCH_HUGE asks for one huge line instead: "line N" is N letters x,
-// "marks N" one letter a followed by N combining acute accents (U+0301).
+// "marks N" one letter a followed by N combining acute accents (U+0301),
+// "enclosing N" one letter a followed by N U+0489, "cjk N" N times U+4E00.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +48,16 @@ int main() {
         unsigned long n = 0;
         if (std::sscanf(huge, "%15s %lu", kind, &n) != 2)
             return 2;
-        out = std::string(kind) == "marks" ? "a" : "";
-        out.reserve(2 * n + 2);
+        // After one letter: "marks" U+0301, "enclosing" U+0489; "cjk" U+4E00.
+        const std::string what = kind;
+        const char* unit = what == "marks"       ? "\xCC\x81"
+                           : what == "enclosing" ? "\xD2\x89"
+                           : what == "cjk"       ? "\xE4\xB8\x80"
+                                                 : "x";
+        out = what == "marks" || what == "enclosing" ? "a" : "";
+        out.reserve(3 * n + 2);
         for (unsigned long i = 0; i < n; ++i)
-            out += std::string(kind) == "marks" ? "\xCC\x81" : "x";
+            out += unit;
         out += '\n';
         count = 0;
     }

@@ -176,6 +176,8 @@ public:
     // the control with redrawing suspended, then repaints at once. The lines are
     // a command's output as it wrote them: decoded from the OEM code page (the
     // one a console program writes in) on Windows, by the locale elsewhere.
+    // Under Qt a line wider than its layout can hold is shown cut short, and
+    // once every line is in place a std::length_error names it.
     void AppendLines(const TStringList& lines);
     bool ReadOnly() const;
 };

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -24,6 +25,8 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,49 +106,158 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 }
 
 // Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
-// round to a width of no meaning, and the box shows it with no scroll range,
-// its end out of reach. Such a line is said, not shown. The text is measured
-// only when its longest line is long enough to be that wide in the font's
-// widest character (or tab); then every line, by the advances of its
-// characters, with a quarter to spare for what shaping adds (kerning, a
-// fallback font).
-void EnsureEveryLineFitsTheLayout(const QString& text, const QFont& font, qreal tab_stop,
-                                  std::size_t longest_line) {
-    constexpr double kWidestLine = 1 << 25;
-    constexpr double kSpare = 1.25;
-    const QFontMetricsF metrics(font);
-    // A tab reaches the next tab stop, which may lie further than any glyph.
-    const double widest = std::max<double>({metrics.maxWidth(), tab_stop, 1});
-    if (static_cast<double>(longest_line) * widest * kSpare < kWidestLine)
-        return; // the common case, with no look at the text
-    // By UTF-16 unit, each measured once. A combining mark the font has sits on
-    // its letter and advances none; a character the font lacks is drawn by a
-    // fallback font or as a box, whatever the metrics say, so it counts as wide
-    // as the widest glyph.
-    std::vector<float> advance(0x10000, -1);
-    std::size_t line = 1;
-    double width = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            ++line;
-            width = 0;
-            continue;
-        }
-        float& known = advance[c.unicode()];
-        if (known < 0) {
-            const QChar::Category category = c.category();
-            if (c.isSurrogate() || c == QLatin1Char('\t') || !metrics.inFont(c))
-                known = static_cast<float>(widest);
-            else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
-                known = 0;
-            else
-                known = static_cast<float>(std::max<qreal>(metrics.horizontalAdvance(c), 0));
-        }
-        width += known;
-        if (width * kSpare >= kWidestLine)
-            throw std::length_error("Line " + std::to_string(line) +
-                                    " of the output is too long for the text box to show");
+// round to a width of no meaning, and the box would show it with no scroll
+// range, its end out of reach. So the lines that could be that wide are laid
+// out by Qt before the box gets them, as the box will lay them out (its font,
+// its tab stops, fallback fonts, marks, emoji), and a line too wide is shown
+// cut short, to a part the box surely can draw, and said.
+class LineWidths {
+public:
+    LineWidths(const QFont& font, const QTextOption& box_option)
+        : font_(font), option_(box_option) {
+        // Trailing spaces count: they are part of the line a person scrolls over.
+        option_.setWrapMode(QTextOption::NoWrap);
+        option_.setFlags(option_.flags() | QTextOption::IncludeTrailingSpaces);
+        unit_bound_ = std::max<qreal>({kUnitBoundEm * QFontInfo(font).pixelSize(),
+                                       QFontMetricsF(font).maxWidth(), option_.tabStopDistance(),
+                                       1});
+        cut_allowance_ = 2 * unit_bound_;
     }
+
+    // The fewest UTF-16 units a line needs to be too wide: no unit advances
+    // more than the bound.
+    std::size_t ShortestTooWide() const {
+        return static_cast<std::size_t>(kWidestLine / unit_bound_);
+    }
+
+    // How many units of `line` the box can show: all of them, or fewer when
+    // the line is too wide.
+    qsizetype ShownUnits(QStringView line) const {
+        const qsizetype length = line.size();
+        if (static_cast<std::size_t>(length) < ShortestTooWide())
+            return length;
+        // Laid out in pieces, so no layout overflows and a line far too wide is
+        // known after its first 2^25 pixels. Each piece is shaped after the
+        // character that gives it its script, as it is in the whole line; what
+        // a cut can still change (a kerning pair, a ligature, a mark's cluster
+        // across it) is allowed for at each cut, and kept under 2^24 in all.
+        const auto max_cuts = static_cast<qsizetype>(kWidestLine / 2 / cut_allowance_);
+        const qsizetype piece = std::max<qsizetype>(kPiece, length / (max_cuts + 1) + 1);
+        double sum = 0;
+        double allowance = 0;
+        qsizetype surely_shown = 0;
+        QString context;
+        for (qsizetype at = 0; at < length;) {
+            qsizetype end = std::min(at + piece, length);
+            if (end < length && line[end].isLowSurrogate() && line[end - 1].isHighSurrogate())
+                --end;
+            const QStringView part = line.sliced(at, end - at);
+            sum += context.isEmpty() ? Advance(part)
+                                     : Advance(context + part.toString()) - Advance(context);
+            if (sum + allowance < kWidestLine)
+                surely_shown = end;
+            if (sum - allowance >= kWidestLine)
+                return surely_shown;
+            if (const QString base = LastScriptBase(part); !base.isEmpty())
+                context = base;
+            at = end;
+            if (at < length)
+                allowance += cut_allowance_;
+        }
+        if (sum + allowance < kWidestLine)
+            return length;
+        // Too close to tell by pieces: the whole line, laid out once. Its true
+        // width lies within 2^24 of the pieces' sum, so below 2^26: a line too
+        // wide wraps round to a negative width, and one that fits does not.
+        const qreal whole = Advance(line);
+        return whole >= 0 && whole < kWidestLine ? length : surely_shown;
+    }
+
+private:
+    // The box's document adds a margin on either side.
+    static constexpr double kWidestLine = (1 << 25) - 64;
+    // No character advances anywhere near this many ems: the widest glyphs
+    // (ligatures such as U+FDFD) and a tab stop are a few ems across, and every
+    // installed font's widest glyph is checked against a quarter of it.
+    static constexpr qreal kUnitBoundEm = 64;
+    static constexpr qsizetype kPiece = 1024;
+
+    qreal Advance(QStringView text) const {
+        QTextLayout layout(text.toString(), font_);
+        layout.setTextOption(option_);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        return line.isValid() ? line.horizontalAdvance() : 0;
+    }
+
+    // Qt gives a mark, and a character common to scripts, the script of the
+    // base character before it: a piece starts with that base before it.
+    static QString LastScriptBase(QStringView text) {
+        for (qsizetype i = text.size(); i-- > 0;) {
+            char32_t c = text[i].unicode();
+            qsizetype units = 1;
+            if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i - 1], text[i]);
+                --i;
+                units = 2;
+            }
+            const QChar::Script script = QChar::script(c);
+            if (!QChar::isMark(c) && script != QChar::Script_Common &&
+                script != QChar::Script_Inherited && !QChar::isSurrogate(c))
+                return text.sliced(i, units).toString();
+        }
+        return {};
+    }
+
+    QFont font_;
+    QTextOption option_;
+    qreal unit_bound_ = 1;
+    qreal cut_allowance_ = 2;
+};
+
+// Cuts each line too wide for the box to what it can show; answers the
+// numbers (from 1) of the lines cut.
+std::vector<std::size_t> CutLinesTooWide(QString& text, const LineWidths& widths,
+                                         std::size_t longest_line) {
+    std::vector<std::size_t> cut;
+    if (longest_line < widths.ShortestTooWide())
+        return cut; // the common case, with no look at the text
+    QString kept;
+    qsizetype copied = 0;
+    std::size_t number = 1;
+    for (qsizetype start = 0; start <= text.size(); ++number) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const qsizetype shown = widths.ShownUnits(QStringView(text).sliced(start, end - start));
+        if (shown < end - start) {
+            cut.push_back(number);
+            kept.append(QStringView(text).sliced(copied, start + shown - copied));
+            copied = end;
+        }
+        start = end + 1;
+    }
+    if (!cut.empty()) {
+        kept.append(QStringView(text).sliced(copied));
+        text = std::move(kept);
+    }
+    return cut;
+}
+
+std::string LinesCutMessage(const std::vector<std::size_t>& cut) {
+    std::string numbers;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (i > 0)
+            numbers += i + 1 == cut.size() ? " and " : ", ";
+        numbers += std::to_string(cut[i]);
+    }
+    return cut.size() == 1
+               ? "Line " + numbers +
+                     " of the output is too wide for the text box to show whole; it is shown cut short"
+               : "Lines " + numbers +
+                     " of the output are too wide for the text box to show whole; they are shown cut short";
 }
 
 // Suspends a widget's painting for one scope, on every way out of it.
@@ -244,7 +356,8 @@ void TMemo::AppendLines(const TStringList& lines) {
     for (const std::string& line : lines)
         longest_line = std::max(longest_line, line.size());
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
-    EnsureEveryLineFitsTheLayout(text, edit->font(), edit->tabStopDistance(), longest_line);
+    const std::vector<std::size_t> cut = CutLinesTooWide(
+        text, LineWidths(edit->font(), edit->document()->defaultTextOption()), longest_line);
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
@@ -256,6 +369,9 @@ void TMemo::AppendLines(const TStringList& lines) {
         edit->ensureCursorVisible();
     }
     edit->repaint();
+    // Said once the rest is shown, through the application's error box.
+    if (!cut.empty())
+        throw std::length_error(LinesCutMessage(cut));
 }
 
 bool TMemo::ReadOnly() const {

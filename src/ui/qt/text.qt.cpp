@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +36,7 @@ public:
 
     QString Decode(std::string_view bytes) const {
         if (utf8_)
-            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return FromUtf8(bytes);
         // Locale encodings give at most one UTF-16 unit per byte.
         QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
         Converter convert(kUtf16, codeset_.c_str());
@@ -127,7 +128,10 @@ QString FromLocal(std::string_view bytes) {
 }
 
 QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // QString::fromUtf8 drops a byte-order mark at the start; what was written
+    // keeps it, as it keeps one anywhere else.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 std::string ToUtf8(const QString& text) {

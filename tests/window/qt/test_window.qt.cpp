@@ -15,7 +15,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QAccessible>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 
 #include <unicode/uchar.h>
@@ -78,7 +81,10 @@ protected:
         memo()->setFocus();
         select(memo());
         QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
-        return QApplication::clipboard()->text();
+        // The text as given, not QClipboard::text(), which reads it back as
+        // bytes and takes a leading byte-order mark for an encoding's mark.
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        return copied != nullptr ? copied->text() : QString();
     }
 };
 
@@ -549,6 +555,16 @@ const LocaleCase kLocaleCases[] = {
      u8"TCP \u05D0\uFFFD\u05D1 \u05D0\uFFFD\n"},
     // ASCII says nothing about bytes above 0x7F: Qt runs this locale as UTF-8.
     {"C", "C", nullptr, nullptr, u8"TCP 0.0.0.0:135 ABHÖREN\r\n", u8"TCP 0.0.0.0:135 ABHÖREN\n"},
+    // A byte-order mark is a character like any other, the output's first one
+    // too, whichever decoder reads it.
+    {"Utf8ByteOrderMarks", "C.UTF-8", nullptr, nullptr,
+     "\xEF\xBB\xBFTCP a\xEF\xBB\xBF" "b\r\n", u8"\uFEFFTCP a\uFEFFb\n"},
+    {"CByteOrderMarks", "C", nullptr, nullptr, "\xEF\xBB\xBFTCP a\xEF\xBB\xBF" "b\r\n",
+     u8"\uFEFFTCP a\uFEFFb\n"},
+    {"Gb18030ByteOrderMarks", "zh_CN.GB18030", "zh_CN", "GB18030",
+     "\x84\x31\x95\x33TCP a\x84\x31\x95\x33" "b\r\n", u8"\uFEFFTCP a\uFEFFb\n"},
+    {"Latin1ByteOrderMarkBytes", "de_DE.ISO-8859-1", "de_DE", "ISO-8859-1", "\xEF\xBB\xBFTCP\r\n",
+     u8"\u00EF\u00BB\u00BFTCP\n"},
 };
 
 class InLocale : public ::testing::TestWithParam<LocaleCase> {};
@@ -600,7 +616,7 @@ TEST_F(InChild, LocaleShowsOwnTextsExactlyAndDecodesOutput) {
 
     NetstatWrites(row->out);
     frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(CopiedSelection(SelectAll), QString::fromUtf8(row->shown.c_str()));
+    EXPECT_EQ(CopiedSelection(SelectAll).toStdString(), row->shown);
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), row->shown);
 
     ui::SetMessageBoxHook(nullptr);
@@ -681,40 +697,165 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
 }
 #endif
 
-// A line wider than Qt can lay out (a width past 2^25 pixels wraps round in
-// its fixed point) is said, not shown with its end out of reach: a line of
-// letters, and one of combining marks the font lacks, which a fallback font or
-// a box draws wide.
-struct TooWideCase {
-    const char* name;
-    std::string second_line; // child options that write it
+// The width rule, checked against Qt's own layout of each line in the box's
+// font. Qt lays a line out in 26.6 fixed point: past 2^25 pixels a width wraps
+// round. A line under that shows whole with its end in reach, whatever its
+// characters: fallback fonts (CJK, emoji), combining marks the font has
+// (U+0489, drawn 4.6 pixels wide) and lacks (U+0941), tabs, control bytes. A
+// line over it shows cut to what the box can draw, the box names it, and the
+// lines around it show in their places.
+struct WidthCase {
+    std::string name;
+    std::string start; // UTF-8, then `unit` `repeat` times
+    std::string unit;
+    std::size_t repeat;
+    bool fits;
 };
 
-class LineTooWide : public Window, public ::testing::WithParamInterface<TooWideCase> {};
+class LineWidth : public Window, public ::testing::WithParamInterface<WidthCase> {
+protected:
+    // As the box lays a line out: its font, its tab stops, one line.
+    static qreal LaidOutWidth(const QString& line) {
+        QTextLayout layout(line, memo()->font());
+        QTextOption option = memo()->document()->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine laid = layout.createLine();
+        layout.endLayout();
+        return laid.naturalTextWidth();
+    }
+    // Every line in view is laid out; the sideways bar reaches its end.
+    static int ReachableWidth() {
+        QCoreApplication::processEvents();
+        return memo()->horizontalScrollBar()->maximum() + memo()->horizontalScrollBar()->pageStep();
+    }
+};
 
-TEST_P(LineTooWide, IsSaidAndTheNextPressWorks) {
+constexpr qreal kLayoutLimit = 1 << 25;
+
+TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
+    const WidthCase& c = GetParam();
     varnolt_test::SetEnv("VARNOLT_STANDIN",
-                         ("--out " + varnolt_test::Hex("short\r\n") + " " + GetParam().second_line)
+                         ("--out " + varnolt_test::Hex("before\r\n" + c.start) + " --out-repeat " +
+                          std::to_string(c.repeat) + " " + varnolt_test::Hex(c.unit) + " --out " +
+                          varnolt_test::Hex("\r\nafter\r\n"))
+                             .c_str());
+    frmVarnolt->cmdShowIT->Click();
+    QString line = QString::fromUtf8(c.start.c_str());
+    line += QString::fromUtf8(c.unit.c_str()).repeated(static_cast<qsizetype>(c.repeat));
+
+    const QTextDocument* document = memo()->document();
+    ASSERT_EQ(document->blockCount(), 4); // the last one, after the break, empty
+    EXPECT_EQ(document->findBlockByNumber(0).text(), QStringLiteral("before"));
+    EXPECT_EQ(document->findBlockByNumber(2).text(), QStringLiteral("after"));
+    const QString shown = document->findBlockByNumber(1).text();
+    if (c.fits) {
+        const qreal width = LaidOutWidth(line);
+        ASSERT_LT(width, kLayoutLimit) << "the row must fit as Qt lays it out";
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_TRUE(shown == line) << shown.size() << " of " << line.size() << " units shown";
+        EXPECT_GE(ReachableWidth(), width);
+    } else {
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
+        EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too wide for the text box to show "
+                                  "whole; it is shown cut short.");
+        ASSERT_LT(shown.size(), line.size());
+        EXPECT_TRUE(line.startsWith(shown));
+        const qreal width = LaidOutWidth(shown);
+        EXPECT_GT(width, kLayoutLimit / 2) << "cut far shorter than the box can draw";
+        EXPECT_LT(width, kLayoutLimit);
+        EXPECT_GE(ReachableWidth(), width);
+    }
+
+    boxes_.clear();
+    NetstatWrites("next\r\n");
+    frmVarnolt->cmdShowIT->Click();
+    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "next\n");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// Two lines too wide (460,000 tabs reach 36,800,000 pixels): both named in one
+// box, each cut where it stands, the lines between them whole.
+TEST_F(Window, EveryLineTooWideIsNamedAndEachOtherLineShows) {
+    const std::size_t tabs = 460000;
+    const std::string repeat_tabs = " --out-repeat " + std::to_string(tabs) + " " +
+                                    varnolt_test::Hex("\t");
+    varnolt_test::SetEnv("VARNOLT_STANDIN",
+                         ("--out " + varnolt_test::Hex("a\r\n") + repeat_tabs + " --out " +
+                          varnolt_test::Hex("\r\nb\r\n") + repeat_tabs + " --out " +
+                          varnolt_test::Hex("\r\nc\r\n"))
                              .c_str());
     frmVarnolt->cmdShowIT->Click();
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].caption, ui::Application->Title());
-    EXPECT_EQ(boxes_[0].text, "Line 2 of the output is too long for the text box to show.");
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
-
-    NetstatWrites("after\r\n");
-    frmVarnolt->cmdShowIT->Click();
-    EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+    EXPECT_EQ(boxes_[0].text, "Lines 2 and 4 of the output are too wide for the text box to "
+                              "show whole; they are shown cut short.");
+    const QTextDocument* document = memo()->document();
+    ASSERT_EQ(document->blockCount(), 6);
+    const char* const whole[] = {"a", nullptr, "b", nullptr, "c", ""};
+    for (int i = 0; i < 6; ++i) {
+        const QString shown = document->findBlockByNumber(i).text();
+        if (whole[i] != nullptr) {
+            EXPECT_EQ(shown, QString::fromLatin1(whole[i])) << "line " << i + 1;
+        } else {
+            EXPECT_GT(shown.size(), 0) << "line " << i + 1;
+            EXPECT_LT(shown.size(), static_cast<qsizetype>(tabs)) << "line " << i + 1;
+            EXPECT_EQ(shown.count(QLatin1Char('\t')), shown.size()) << "line " << i + 1;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineTooWide,
-    ::testing::Values(TooWideCase{"Letters", "--out-lines 1 8000000"},
-                      // U+0941, a Devanagari vowel sign, after one letter.
-                      TooWideCase{"CombiningMarksTheFontLacks",
-                                  "--out " + varnolt_test::Hex("tcp x") + " --out-repeat 5500000 " +
-                                      varnolt_test::Hex(u8"\u0941")}),
-    varnolt_test::CaseName());
+// The box measures only lines long enough to be too wide if every UTF-16 unit
+// advanced 64 ems (src/ui/qt/forms.qt.cpp). Every font here, any of which Qt
+// may fall back to, has its widest glyph far under that, and the tab stop too.
+TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
+    const int pixels = QFontInfo(memo()->font()).pixelSize();
+    const qreal bound = 64.0 * pixels;
+    EXPECT_LT(memo()->tabStopDistance(), bound);
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        QFont font(family);
+        font.setPixelSize(pixels);
+        EXPECT_LT(QFontMetricsF(font).maxWidth(), bound / 4) << family.toStdString();
+    }
+}
+
+// Each kind of line twice: well under the limit, and over it (about 1.1
+// times, the letters far over); built into the table below.
+struct WidthKind {
+    const char* name;
+    std::string start;
+    std::string unit;
+    std::size_t under;
+    std::size_t over;
+};
+
+const WidthKind kWidthKinds[] = {
+    {"Letters", "", "x", 1000000, 8000000},
+    {"Cjk", "", u8"\u4E00", 400000, 5600000},
+    {"Emoji", "", u8"\U0001F600", 200000, 3200000},
+    {"ControlBytes", "", "\x01", 400000, 5600000},
+    // U+0489, which the font has, after one letter.
+    {"MarksTheFontHas", "x", u8"\u0489", 1000000, 8000000},
+    // U+0941, a Devanagari vowel sign, which a fallback font draws.
+    {"MarksTheFontLacks", "tcp x", u8"\u0941", 500000, 5500000},
+    // 400,000 tabs reach 32,000,000 pixels: just under.
+    {"Tabs", "", "\t", 400000, 460000},
+};
+
+std::vector<WidthCase> WidthCases() {
+    std::vector<WidthCase> cases;
+    for (const WidthKind& kind : kWidthKinds) {
+        cases.push_back({kind.name + "Under"s, kind.start, kind.unit, kind.under, true});
+        cases.push_back({kind.name + "Over"s, kind.start, kind.unit, kind.over, false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineWidth, ::testing::ValuesIn(WidthCases()),
+                         varnolt_test::CaseName());
 
 // --- The application object ------------------------------------------------------------
 

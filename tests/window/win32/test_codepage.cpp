@@ -71,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                    CP_UTF8,
                    {"\xC3", "\x96 \xE2\x82", "\xAC \xF0\x9F", "\x98\x80"},
                    L"\u00D6 \u20AC \U0001F600"},
+        // A byte-order mark is a character like any other, first or not.
+        DecodeCase{"Utf8ByteOrderMarksAtTheStartAndInMidLine",
+                   CP_UTF8,
+                   {"\xEF\xBB\xBFTCP a\xEF\xBB", "\xBF" "b"},
+                   L"\uFEFFTCP a\uFEFFb"},
+        DecodeCase{"Oem850ByteOrderMarkBytesAreThreeCharacters", 850, {"\xEF\xBB\xBFTCP"},
+                   L"\u00B4\u2557\u2510TCP"},
         DecodeCase{"Utf8BrokenSequenceIsOneReplacementAndLosesNothingAfter",
                    CP_UTF8,
                    {"a\xE2\x82", "b"},
@@ -132,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kLinePiece - 1, 'a') + "\x83\x5C\r\ndef",
                   std::wstring(kLinePiece - 1, L'a') + L"\u30BD\r\ndef\r\n"},
         LinesCase{"Utf8SequenceCutShortBeforeCrLf", CP_UTF8, "a\xE2\x82\r\nb",
-                  L"a\uFFFD\r\nb\r\n"}),
+                  L"a\uFFFD\r\nb\r\n"},
+        LinesCase{"Utf8ByteOrderMarksStartTheOutputAndALine", CP_UTF8,
+                  "\xEF\xBB\xBFTCP a\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF\r\n",
+                  L"\uFEFFTCP a\uFEFFb\r\n\uFEFF\r\n"}),
     varnolt_test::CaseName());
 
 // The promise over its whole class: in every double-byte code page, in UTF-8
