@@ -4,12 +4,12 @@
 ; silently. It never overwrites or removes a file it did not put there.
 ; Every run is one transaction, under one lock that Setup and the uninstaller
 ; of either architecture take before they read anything: each file that goes
-; is first moved aside in its own folder and held there shared with no one (a
-; running Varnolt, or any program with the file open in any sharing mode, fails
-; this), the new files are written, then the link and the registration; any
-; step that fails undoes every step before it, so the machine holds the one
-; installation it had or the one it was asked for. Only then are the files
-; moved aside deleted. A failure says so and offers Retry and Cancel (silently:
+; is first moved aside in its own folder and held there open for writing,
+; shared with no reader or writer (a running Varnolt, or any program with the
+; file open in any sharing mode, fails this), the new files are written, then
+; the link and the registration; any step that fails undoes every step
+; before it, so the machine holds the one installation it had or the one it
+; was asked for. Only then are the files moved aside deleted. A failure says so and offers Retry and Cancel (silently:
 ; exit code 2); it never ends the person's program.
 ; Every folder (/D=, the folder page, the registry) is taken in the system's
 ; own spelling of its full path (GetFullPathNameW), once, before any rule reads
@@ -100,6 +100,8 @@ Var OldExe
 Var OldLicence
 Var OldUninstaller
 Var HeldLink
+; The folder chosen, as it was written (NSIS would trim $INSTDIR's C:\ to C:).
+Var Chosen
 ; The earlier installation in another folder that an install replaces, or "".
 Var OldDir
 ; The topmost folder an install created for $INSTDIR, or "".
@@ -259,10 +261,13 @@ Function ${un}SameFolder
     Pop $R0
 FunctionEnd
 
-; Moves the file $R0 aside to $R0.removing and holds it there, shared with no
-; one: $R1 is the handle, or "" when there was no such file. The rename needs
-; what a delete needs, and the hold fails while anyone has the file open in any
-; sharing mode or runs it; then the file is put back and $R9 names it.
+; Moves the file $R0 aside to $R0.removing and holds it there, open to read
+; and write it and shared for nothing but a rename (the one that puts it
+; back): $R1 is the handle, or "" when there was no such file. The rename needs
+; what a delete needs; the hold fails while anyone has the file open to read
+; or write it, in any sharing mode, and while a program runs from it (a
+; running program's file cannot be opened for writing, Windows and Wine
+; alike); then the file is put back and $R9 names it.
 Function ${un}MoveAside
     StrCpy $R1 ""
     System::Call 'kernel32::GetFileAttributesW(w R0) i .R2 ?e'
@@ -283,8 +288,8 @@ Function ${un}MoveAside
         StrCpy $R9 $R0
         Return
     ${EndIf}
-    ; DELETE | GENERIC_READ, no sharing, OPEN_EXISTING
-    System::Call 'kernel32::CreateFileW(w "$R0.removing", i 0x80010000, i 0, p 0, i 3, i 0x80, p 0) p .R1'
+    ; DELETE | GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w "$R0.removing", i 0xC0010000, i 4, p 0, i 3, i 0x80, p 0) p .R1'
     ${If} $R1 P= -1
         StrCpy $R1 ""
         Rename "$R0.removing" "$R0"
@@ -296,6 +301,12 @@ FunctionEnd
 ; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
 ; a silent run does.
 Function ${un}RetryOrStop
+!ifdef DEBUGLOG
+    FileOpen $R8 "C:\setup-debug.txt" a
+    FileSeek $R8 0 END
+    FileWrite $R8 "stopped at $R9$\r$\n"
+    FileClose $R8
+!endif
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
         open, or it cannot be written). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
         stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
@@ -334,12 +345,13 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; Puts the file PATH moved aside into HELD back where it was.
+; Puts the file PATH moved aside into HELD back where it was, still held, so
+; that no one has it between.
 !macro PutBack HELD PATH
     ${If} ${HELD} != ""
+        Rename "${PATH}.removing" "${PATH}"
         System::Call 'kernel32::CloseHandle(p ${HELD})'
         StrCpy ${HELD} ""
-        Rename "${PATH}.removing" "${PATH}"
     ${EndIf}
 !macroend
 
@@ -359,16 +371,16 @@ FunctionEnd
 
 ; The files go into a folder Varnolt of their own: a folder the person picks
 ; (or /D= names), a drive root too, is its parent, unless it is called Varnolt
-; already. $INSTDIR in any spelling becomes that folder in the system's; $0 is
-; a message when the folder cannot be used, else "".
+; already. $Chosen in any spelling gives $INSTDIR, that folder in the system's;
+; $0 is a message when the folder cannot be used, else "".
 Function OwnFolder
     StrCpy $0 ""
-    StrCpy $R0 "$INSTDIR"
+    StrCpy $R0 "$Chosen"
     Call FullPath
     StrLen $R1 $R0
     ${If} $R0 == ""
     ${OrIf} $R1 > ${MAX_FOLDER}
-        StrCpy $0 "Setup cannot install into $\"$INSTDIR$\": it takes the full path of a folder \
+        StrCpy $0 "Setup cannot install into $\"$Chosen$\": it takes the full path of a folder \
             on a drive or share, such as C:\Tools, of at most ${MAX_FOLDER} characters, and no \
             part of it may be a file. Nothing has been changed."
         Return
@@ -416,6 +428,12 @@ FunctionEnd
 
 ; Ends Setup, nothing changed, with the message $0.
 Function Unusable
+!ifdef DEBUGLOG
+    FileOpen $R8 "C:\setup-debug.txt" a
+    FileSeek $R8 0 END
+    FileWrite $R8 "unusable: $0$\r$\n"
+    FileClose $R8
+!endif
     MessageBox MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel 2
     Abort
@@ -466,15 +484,16 @@ Function RegisteredUnlessNamed
                 Call Unusable
             ${EndIf}
             ; As written: the one spelling is made from this once, in OwnFolder.
-            StrCpy $INSTDIR $R4
+            StrCpy $Chosen $R4
             Return
         ${EndIf}
         IntOp $R2 $R2 + 1
     ${Loop}
+    StrCpy $Chosen "$INSTDIR"
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     Call FullPath
     ${If} $R0 != ""
-        StrCpy $INSTDIR $R0
+        StrCpy $Chosen $R0
     ${EndIf}
 FunctionEnd
 
@@ -498,9 +517,9 @@ Function DirectoryLeave
     ; invalid in a name (a slash, for one).
     System::Call 'user32::GetWindowTextLengthW(p $mui.DirectoryPage.Directory) i .R1'
     System::Call 'user32::GetWindowTextW(p $mui.DirectoryPage.Directory, w .R0, i ${NSIS_MAX_STRLEN})'
-    StrCpy $INSTDIR $R0
+    StrCpy $Chosen $R0
     ${If} $R1 >= ${NSIS_MAX_STRLEN}
-        StrCpy $INSTDIR ""
+        StrCpy $Chosen ""
     ${EndIf}
     Call OwnFolder
     ${If} $0 == ""
@@ -640,7 +659,8 @@ Function Install
     ${If} $R9 == ""
         SetOutPath "$INSTDIR"
     ${EndIf}
-    ; Each name is free now; a file there since is overwritten if it can be.
+    ; Each name is free now: what was there is aside, or was not there when
+    ; CheckFolder looked under the lock.
     SetOverwrite try
     !insertmacro WriteNew $WroteExe "$INSTDIR\Varnolt.exe" 'File "/oname=Varnolt.exe" "${EXE}"'
     !insertmacro WriteNew $WroteLicence "$INSTDIR\LICENSE" 'File "/oname=LICENSE" "${LICENSE_FILE}"'

@@ -420,8 +420,8 @@ fresh 'C:\Fresh\Varnolt'
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 for blocker in "$drive_c/Fresh/Varnolt/LICENSE.removing" "$start_menu/Varnolt.lnk.removing"; do
     echo "-- $blocker a folder"
+    before="$(snapshot 'C:\Fresh\Varnolt')"
     mkdir -p "$blocker/in the way"
-    before="$(snapshot 'C:\Fresh\Varnolt' | grep -v removing)"
     timeout 120 "$wine" "$setup" /S '/D=C:\Rolled'
     status=$?
     settle "the install with $blocker in the way"
