@@ -301,12 +301,6 @@ FunctionEnd
 ; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
 ; a silent run does.
 Function ${un}RetryOrStop
-!ifdef DEBUGLOG
-    FileOpen $R8 "C:\setup-debug.txt" a
-    FileSeek $R8 0 END
-    FileWrite $R8 "stopped at $R9$\r$\n"
-    FileClose $R8
-!endif
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
         open, or it cannot be written). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
         stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
@@ -428,12 +422,6 @@ FunctionEnd
 
 ; Ends Setup, nothing changed, with the message $0.
 Function Unusable
-!ifdef DEBUGLOG
-    FileOpen $R8 "C:\setup-debug.txt" a
-    FileSeek $R8 0 END
-    FileWrite $R8 "unusable: $0$\r$\n"
-    FileClose $R8
-!endif
     MessageBox MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel 2
     Abort

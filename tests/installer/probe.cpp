@@ -4,7 +4,9 @@
 // features, and the installed program opening its window. The driver runs
 // Installed.* after a silent install and Removed.* after a silent uninstall.
 // Setup.* drive the installer (the command line VARNOLT_SETUP) or the
-// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, and
+// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, or
+// run one silently with a command line exactly as written (VARNOLT_RUN);
+// Held.* hold the installation's files open while a run would change them; and
 // Running.* wait for what the driver started to show or to end.
 #include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
