@@ -130,10 +130,10 @@ Var HadAny
 !insertmacro RegistrationValue NoRepair
 !insertmacro RegistrationValue EstimatedSize
 
-; The longest name a run adds to the folder Varnolt goes into, with the
-; backslash: a folder this much shorter than NSIS's strings is held whole in
-; every path built from it.
-!define /math MAX_FOLDER ${NSIS_MAX_STRLEN} - 32 ; "\Varnolt\uninstall.exe.removing", the zero
+; The longest folder Setup takes: with the most a run adds to it,
+; "\Varnolt\uninstall.exe.removing" (31 characters), and the terminating zero,
+; every path built from it fits NSIS's strings whole.
+!define /math MAX_FOLDER ${NSIS_MAX_STRLEN} - 32
 
 ; What the installer and the uninstaller both need; NSIS wants each function
 ; twice, the uninstaller's named un.*.
@@ -189,9 +189,27 @@ done:
     Pop $R1
 FunctionEnd
 
+; $R0 without its last name.
+Function ${un}Parent
+    Push $R1
+    Push $R2
+    StrLen $R1 $R0
+    ${Do}
+        IntOp $R1 $R1 - 1
+        ${IfThen} $R1 <= 0 ${|} ${ExitDo} ${|}
+        StrCpy $R2 $R0 1 $R1
+        ${IfThen} $R2 == "\" ${|} ${ExitDo} ${|}
+    ${Loop}
+    ${IfThen} $R1 < 0 ${|} StrCpy $R1 0 ${|}
+    StrCpy $R0 $R0 $R1
+    Pop $R2
+    Pop $R1
+FunctionEnd
+
 ; The folder in $R0 as the system spells it: the full path by Windows' own
-; rule (slashes, . and .., trailing dots and spaces), in long names where it
-; exists, without a trailing backslash (but a drive root's). $R0 becomes ""
+; rule (slashes, . and .., trailing dots and spaces), in long names as far as
+; it exists (a folder Varnolt yet to be made inside C:\PROGRA~1 is in
+; C:\Program Files), without a trailing backslash (but a drive root's). $R0 becomes ""
 ; for what is not the full path of a folder on a drive that is there or on a
 ; share (\\server\share), or does not fit NSIS's strings whole.
 Function ${un}FullPath
@@ -232,10 +250,28 @@ Function ${un}FullPath
             StrCpy $R0 ""
         ${Else}
             StrCpy $R0 $R1
+            Call ${un}TrimFolder
             System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i .R2'
             ${If} $R2 > 0
             ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
                 StrCpy $R0 $R1
+            ${Else}
+                ; Not there (yet): its parent's long name, and its own.
+                StrCpy $R3 $R0
+                Call ${un}Parent
+                StrLen $R2 $R0
+                StrCpy $R3 $R3 "" $R2
+                ; (A drive root's parent, C:, names no folder of its own.)
+                ${If} $R2 > 2
+                    System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i .R2'
+                ${Else}
+                    StrCpy $R2 0
+                ${EndIf}
+                StrCpy $R0 "$R0$R3"
+                ${If} $R2 > 0
+                ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+                    StrCpy $R0 "$R1$R3"
+                ${EndIf}
             ${EndIf}
             Call ${un}TrimFolder
         ${EndIf}
@@ -312,23 +348,6 @@ FunctionEnd
 
 !insertmacro SharedFunctions ""
 !insertmacro SharedFunctions "un."
-
-; $R0 without its last name.
-Function Parent
-    Push $R1
-    Push $R2
-    StrLen $R1 $R0
-    ${Do}
-        IntOp $R1 $R1 - 1
-        ${IfThen} $R1 <= 0 ${|} ${ExitDo} ${|}
-        StrCpy $R2 $R0 1 $R1
-        ${IfThen} $R2 == "\" ${|} ${ExitDo} ${|}
-    ${Loop}
-    ${IfThen} $R1 < 0 ${|} StrCpy $R1 0 ${|}
-    StrCpy $R0 $R0 $R1
-    Pop $R2
-    Pop $R1
-FunctionEnd
 
 ; Moves PATH aside into HELD (see MoveAside), unless a step before failed.
 !macro Aside UN HELD PATH
