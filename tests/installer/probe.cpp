@@ -296,6 +296,16 @@ class Installer {
         });
     }
 
+    // A box with Retry that has no wizard to stand on (shown before one), or
+    // null.
+    HWND LoneRetryBox() const {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+            if (::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, IDRETRY) != nullptr)
+                return hwnd;
+        }
+        return nullptr;
+    }
+
     // A message box over the wizard (which owns it), or null.
     HWND Box() const {
         for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
@@ -555,6 +565,31 @@ TEST(Setup, UninstallerOpenOnItsFirstPageWhileSetupRuns) {
     ASSERT_TRUE(uninstaller.Press("&Uninstall"));
     ASSERT_TRUE(uninstaller.Press("&Close"));
     EXPECT_EQ(uninstaller.ExitCode(), 0u);
+}
+
+// Two Setups on their pages: the second, started while the first is open,
+// says that another Varnolt Setup is running and offers Retry and Cancel;
+// Cancel ends it with exit code 2. The person then leaves the first as well;
+// the driver sees that nothing changed.
+TEST(Setup, SecondSetupSaysAnotherIsRunning) {
+    Installer first("VARNOLT_SETUP");
+    if (!first.Started())
+        GTEST_SKIP() << "VARNOLT_SETUP names the installer";
+    ASSERT_NE(first.Wizard(), nullptr);
+    Installer second("VARNOLT_SETUP");
+    ASSERT_TRUE(second.Started());
+    HWND box = WaitFor([&] { return second.LoneRetryBox(); });
+    ASSERT_NE(box, nullptr) << "no box from the second Setup";
+    const std::string text = Installer::BoxText(box);
+    EXPECT_NE(text.find("Another Varnolt Setup is running"), std::string::npos) << text;
+    EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << text;
+    Answer(box, IDCANCEL);
+    EXPECT_EQ(second.ExitCode(), 2u);
+    first.Cancel();
+    HWND sure = WaitFor([&] { return first.Box(); });
+    ASSERT_NE(sure, nullptr) << "no question on leaving the first Setup";
+    Answer(sure, IDYES);
+    EXPECT_NE(first.ExitCode(), ~DWORD{0});
 }
 
 // Varnolt's window, started by the driver, is up.

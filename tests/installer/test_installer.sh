@@ -363,6 +363,13 @@ for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\unin
     whole "after $run while a file was held"
 done
 
+echo "== a second Setup on its pages while the first is open"
+before="$(snapshot 'C:\Fresh\Varnolt')"
+probe '' 'Setup.SecondSetupSaysAnotherIsRunning'
+settle "two Setups on their pages"
+unchanged 'C:\Fresh\Varnolt' "$before" "by two Setups left on their pages"
+whole "after two Setups on their pages"
+
 echo "== an uninstaller open on its first page while Setup runs, then finished"
 waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
 VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Fresh\Varnolt' VARNOLT_RUN="$VARNOLT_SETUP /S /D=C:\\Later" \
