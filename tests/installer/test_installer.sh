@@ -29,7 +29,14 @@
 #      property `whole` checks: exactly one installation registered and
 #      complete, or none, and no folder holding Varnolt's files unregistered;
 #      a refused run also leaves every file's bytes, the registration and the
-#      link as they were.
+#      link as they were. The rows: each file held open in each sharing mode
+#      during an install in place, an install elsewhere and an uninstall; two
+#      Setups on their pages; an uninstaller open on its first page while a
+#      silent Setup is started, then finished; two silent Setups started
+#      together; folders spelled another way, and one of 1,019 characters; a
+#      step failing half way through an install elsewhere. Not shown under
+#      Wine: a read-only file (Wine runs as root here), a disk that is full,
+#      8.3 short names (Wine's are made up), shares, other sessions.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
