@@ -315,13 +315,18 @@ Function ${un}MoveAside
         ${EndIf}
         Return
     ${EndIf}
-    ; Left by a run that was cut off (power lost): it was ours, and moved
-    ; aside for removal.
-    Delete "$R0.removing"
-    ClearErrors
-    Rename "$R0" "$R0.removing"
-    ${If} ${Errors}
+    ; The rename never replaces: a NAME.removing already there (someone
+    ; else's, or left by a run that was cut off) is not known to be ours, so
+    ; it stands in the way, named, and is never deleted.
+    System::Call 'kernel32::MoveFileW(w R0, w "$R0.removing") i .R2 ?e'
+    Pop $R3
+    ${If} $R2 = 0
         StrCpy $R9 $R0
+        ; ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
+        ${If} $R3 = 80
+        ${OrIf} $R3 = 183
+            StrCpy $R9 "$R0.removing"
+        ${EndIf}
         Return
     ${EndIf}
     ; DELETE | GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING
@@ -338,7 +343,7 @@ FunctionEnd
 ; a silent run does.
 Function ${un}RetryOrStop
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
-        open, or it cannot be written). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
+        open, or it cannot be written, or stands in the way). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
         stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort

@@ -34,7 +34,9 @@
 #      Setups on their pages; an uninstaller open on its first page while a
 #      silent Setup is started, then finished; two silent Setups started
 #      together; folders spelled another way, and one of 1,019 characters; a
-#      step failing half way through an install elsewhere. Not shown under
+#      step failing half way through an install elsewhere; someone else's
+#      file named as a file is moved aside (NAME.removing), which stays
+#      untouched and refuses the run. Not shown under
 #      Wine: a read-only file (Wine runs as root here), a disk that is full,
 #      8.3 short names (Wine's are made up), shares, other sessions.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
@@ -444,5 +446,22 @@ for blocker in "$drive_c/Fresh/Varnolt/LICENSE.removing" "$start_menu/Varnolt.ln
     unchanged 'C:\Fresh\Varnolt' "$before" "by an install that failed half way"
     [ ! -e "$drive_c/Rolled" ] || fail "C:\\Rolled is left: $(ls -AR "$drive_c/Rolled")"
     whole "after an install that failed half way"
+done
+echo "== someone else's file with the name a file is moved aside to stands in the way, untouched"
+# Whose it is no one can tell from its name: not deleted, not replaced; every
+# step before it is undone.
+for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnolt.lnk.removing"; do
+    foreign "$(dirname "$blocker")" "$(basename "$blocker")"
+    before="$(snapshot 'C:\Fresh\Varnolt')"
+    waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+    for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
+        echo "-- $(basename "$blocker"), $run"
+        run_exactly 2 "$run"
+        untouched "$(dirname "$blocker")" "by $run"
+        unchanged 'C:\Fresh\Varnolt' "$before" "by $run with $blocker in the way"
+        [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
+    done
+    rm -f "$blocker" "$(dirname "$blocker").sha256"
+    whole "after someone else's $(basename "$blocker") stood in the way"
 done
 echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
