@@ -242,6 +242,24 @@ Function ${un}FullPath
             ${EndIf}
         ${EndIf}
     ${EndIf}
+    ; A character no name on Windows may hold: NSIS would drop it from
+    ; $INSTDIR and install into another folder (C:\a*b into C:\ab).
+    StrLen $R2 $R0
+    StrCpy $R1 2
+    ${DoWhile} $R1 < $R2
+        StrCpy $R3 $R0 1 $R1
+        ${If} $R3 == "*"
+        ${OrIf} $R3 == "?"
+        ${OrIf} $R3 == '"'
+        ${OrIf} $R3 == "<"
+        ${OrIf} $R3 == ">"
+        ${OrIf} $R3 == "|"
+        ${OrIf} $R3 == ":"
+            StrCpy $R0 ""
+            ${ExitDo}
+        ${EndIf}
+        IntOp $R1 $R1 + 1
+    ${Loop}
     ${If} $R0 != ""
         ; The length without the terminating zero, or the size needed with it.
         System::Call 'kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .R1, p 0) i .R2'
@@ -480,23 +498,13 @@ Function RegisteredUnlessNamed
             Call Unusable
         ${EndIf}
         ${If} $R3 S== " /D="
-            ; A folder NSIS cannot use (quoted, on a drive or share that is
-            ; not there, a file on its way) it silently replaces with Program
-            ; Files, which would also move an installation from where it is;
-            ; what was asked for is refused instead.
+            ; As written, whatever NSIS made of it: a folder NSIS deems
+            ; invalid (C:/Tools among them, which Windows reads as C:\Tools) it
+            ; replaces with Program Files. The one spelling, and the one
+            ; verdict on what cannot be used, are made from this once, in
+            ; OwnFolder.
             IntOp $R2 $R2 + 4
-            StrCpy $R0 $R0 "" $R2
-            StrCpy $R4 $R0
-            Call TrimFolder
-            ${If} $INSTDIR == "${DEFAULT_DIR}"
-            ${AndIf} $R0 != "${DEFAULT_DIR}"
-                StrCpy $0 "Setup cannot install into $\"$R4$\": /D= comes last and takes the full \
-                    path of a folder, such as C:\Tools, without quotes, and no part of it may \
-                    be a file. Nothing has been changed."
-                Call Unusable
-            ${EndIf}
-            ; As written: the one spelling is made from this once, in OwnFolder.
-            StrCpy $Chosen $R4
+            StrCpy $Chosen $R0 "" $R2
             Return
         ${EndIf}
         IntOp $R2 $R2 + 1

@@ -317,7 +317,7 @@ registered() {
 }
 # The folders the rows below install into or leave alone.
 row_folders=('C:\Fresh\Varnolt' 'C:\Moved\Varnolt' 'C:\Later\Varnolt' 'C:\A\Varnolt' 'C:\B\Varnolt'
-    'C:\T\Sub\Varnolt' 'C:\T\Varnolt' 'C:\T\Space\Varnolt' 'C:\Rolled\Varnolt' 'C:\Program Files\Varnolt')
+    'C:\T\Sub\Varnolt' 'C:\T\Fwd\Varnolt' 'C:\T\Varnolt' 'C:\T\Space\Varnolt' 'C:\Rolled\Varnolt' 'C:\Program Files\Varnolt')
 # The one property of every row: one installation registered and complete
 # (its three files, the one link to its Varnolt.exe), or none at all; and no
 # other folder holds Varnolt's files, or files moved aside, unregistered.
@@ -420,11 +420,15 @@ while IFS='|' read -r argument folder; do
     whole "after /D=$argument"
 done <<EOF2
 C:\\T/Sub|C:\\T\\Sub\\Varnolt
+C:/T/Fwd|C:\\T\\Fwd\\Varnolt
 C:\\T\\Varnolt.|C:\\T\\Varnolt
 C:\\T\\Space |C:\\T\\Space\\Varnolt
+C:\\T\\a*b|-
+C:\\T\\a<b|-
 C:\\$(printf 'x%.0s' {1..200})\\$(printf 'y%.0s' {1..200})\\$(printf 'z%.0s' {1..200})\\$(printf 'w%.0s' {1..200})\\$(printf 'v%.0s' {1..212})|-
 EOF2
 [ ! -e "$drive_c/TSub" ] || fail "C:\\TSub was made"
+[ ! -e "$drive_c/T/ab" ] || fail "C:\\T\\ab was made for C:\\T\\a*b or C:\\T\\a<b"
 [ ! -e "$drive_c/T/Varnolt/Varnolt" ] || fail "C:\\T\\Varnolt\\Varnolt was made"
 [ ! -e "$drive_c/$(printf 'x%.0s' {1..200})" ] || fail "a part of the 1,019-character folder was made"
 
