@@ -1,12 +1,19 @@
 ; Varnolt's installer: per machine into a folder Varnolt of its own (in Program
 ; Files unless the person chooses another place), a Start-menu shortcut, an
 ; uninstaller listed under Apps & features; /S installs and uninstalls
-; silently. It never overwrites or removes a file it did not put there, and an
-; earlier installation in another folder is uninstalled first, so that there is
-; always one. Every change is all or nothing: while Varnolt runs, neither the
-; installer nor the uninstaller touches a file or the registration (it says so
-; and offers Retry and Cancel; silently it ends with exit code 2), and it never
-; ends the person's program.
+; silently. It never overwrites or removes a file it did not put there.
+; Every run is one transaction, under one lock that Setup and the uninstaller
+; of either architecture take before they read anything: each file that goes
+; is first moved aside in its own folder and held there open for writing,
+; shared with no reader or writer (a running Varnolt, or any program with the
+; file open in any sharing mode, fails this), the new files are written, then
+; the link and the registration; any step that fails undoes every step
+; before it, so the machine holds the one installation it had or the one it
+; was asked for. Only then are the files moved aside deleted. A failure says so and offers Retry and Cancel (silently:
+; exit code 2); it never ends the person's program.
+; Every folder (/D=, the folder page, the registry) is taken in the system's
+; own spelling of its full path (GetFullPathNameW), once, before any rule reads
+; it or any comparison; one that does not fit NSIS's strings whole is refused.
 ; The 32-bit and the 64-bit installer make one product: one registration in the
 ; 64-bit registry view on 64-bit Windows and one shortcut, so the one replaces
 ; the other in its folder. Two would put two entries named Varnolt under Apps &
@@ -84,9 +91,49 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; What Cancel in the box that says Varnolt is running leaves: nothing changed,
-; as long as nothing has been.
-Var CancelLeaves
+; The files this installer writes, each moved aside (NAME.removing in its
+; folder) and held while a run replaces or removes it.
+Var HeldExe
+Var HeldLicence
+Var HeldUninstaller
+Var OldExe
+Var OldLicence
+Var OldUninstaller
+Var HeldLink
+; The folder chosen, as it was written (NSIS would trim $INSTDIR's C:\ to C:).
+Var Chosen
+; The earlier installation in another folder that an install replaces, or "".
+Var OldDir
+; The topmost folder an install created for $INSTDIR, or "".
+Var MadeTop
+; What an install has written so far, each 1 once begun.
+Var WroteExe
+Var WroteLicence
+Var WroteUninstaller
+Var WroteLink
+Var WroteRegistration
+; The registration as it was before an install wrote it: each value, and
+; whether it was there; HadAny is 1 when any of them was.
+Var HadAny
+!macro RegistrationValue NAME
+    Var Saved${NAME}
+    Var Had${NAME}
+!macroend
+!insertmacro RegistrationValue DisplayName
+!insertmacro RegistrationValue DisplayVersion
+!insertmacro RegistrationValue Publisher
+!insertmacro RegistrationValue DisplayIcon
+!insertmacro RegistrationValue InstallLocation
+!insertmacro RegistrationValue UninstallString
+!insertmacro RegistrationValue QuietUninstallString
+!insertmacro RegistrationValue NoModify
+!insertmacro RegistrationValue NoRepair
+!insertmacro RegistrationValue EstimatedSize
+
+; The longest folder Setup takes: with the most a run adds to it,
+; "\Varnolt\uninstall.exe.removing" (31 characters), and the terminating zero,
+; every path built from it fits NSIS's strings whole.
+!define /math MAX_FOLDER ${NSIS_MAX_STRLEN} - 32
 
 ; What the installer and the uninstaller both need; NSIS wants each function
 ; twice, the uninstaller's named un.*.
@@ -99,6 +146,33 @@ Function ${un}OneRegistryView
         SetRegView 64
     ${EndIf}
 !endif
+FunctionEnd
+
+; One run at a time, installer or uninstaller, 32 or 64 bits: the lock is held
+; until the process ends (Windows releases it then, however it ends). Taken
+; before anything is read, so nothing a run reads can change under it.
+Function ${un}OneAtATime
+    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Global\VarnoltSetup") p .R0'
+    ${Do}
+        StrCpy $R1 -1
+        ${If} $R0 P<> 0
+            System::Call 'kernel32::WaitForSingleObject(p R0, i 0) i .R1'
+        ${EndIf}
+        ; WAIT_OBJECT_0, or WAIT_ABANDONED from a run that was killed
+        ${If} $R1 = 0
+        ${OrIf} $R1 = 0x80
+            Return
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Another Varnolt Setup is running (an \
+            installer or an uninstaller of Varnolt). Please finish it, then choose \
+            Retry.$\r$\n$\r$\nCancel stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
+        SetErrorLevel 2
+        Abort
+retry:
+        ${If} $R0 P= 0
+            System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Global\VarnoltSetup") p .R0'
+        ${EndIf}
+    ${Loop}
 FunctionEnd
 
 ; The folder in $R0 without trailing backslashes, but a drive root's (C:\).
@@ -115,29 +189,125 @@ done:
     Pop $R1
 FunctionEnd
 
-; The folder in $R0 in one spelling: no trailing backslash (but a drive root's),
-; the full path in short names where it exists, so that two spellings of one
-; folder compare equal (NSIS compares strings without regard to case).
-Function ${un}Normalise
-    Call ${un}TrimFolder
+; $R0 without its last name.
+Function ${un}Parent
     Push $R1
-    ; Empty for a folder that is not there.
-    GetFullPathName /SHORT $R1 $R0
-    ClearErrors
-    ${If} $R1 != ""
-        StrCpy $R0 $R1
+    Push $R2
+    StrLen $R1 $R0
+    ${Do}
+        IntOp $R1 $R1 - 1
+        ${IfThen} $R1 <= 0 ${|} ${ExitDo} ${|}
+        StrCpy $R2 $R0 1 $R1
+        ${IfThen} $R2 == "\" ${|} ${ExitDo} ${|}
+    ${Loop}
+    ${IfThen} $R1 < 0 ${|} StrCpy $R1 0 ${|}
+    StrCpy $R0 $R0 $R1
+    Pop $R2
+    Pop $R1
+FunctionEnd
+
+; The folder in $R0 as the system spells it: the full path by Windows' own
+; rule (slashes, . and .., trailing dots and spaces), in long names as far as
+; it exists (a folder Varnolt yet to be made inside C:\PROGRA~1 is in
+; C:\Program Files), without a trailing backslash (but a drive root's). $R0 becomes ""
+; for what is not the full path of a folder on a drive that is there or on a
+; share (\\server\share), or does not fit NSIS's strings whole.
+Function ${un}FullPath
+    Push $R1
+    Push $R2
+    Push $R3
+    StrCpy $R1 $R0 2
+    StrCpy $R2 $R0 1 2
+    ${If} $R1 == "\\"
+    ${OrIf} $R1 == "//"
+    ${OrIf} $R1 == "\/"
+    ${OrIf} $R1 == "/\"
+        ; \\?\ and \\.\ name devices and paths no rule applies to.
+        ${If} $R2 == "?"
+        ${OrIf} $R2 == "."
+        ${OrIf} $R2 == ""
+            StrCpy $R0 ""
+        ${EndIf}
+    ${Else}
+        StrCpy $R1 $R0 1 1
+        ${If} $R2 == "/"
+            StrCpy $R2 "\"
+        ${EndIf}
+        ${If} "$R1$R2" != ":\"
+            StrCpy $R0 ""
+        ${Else}
+            StrCpy $R1 $R0 1
+            ${IfNot} ${FileExists} "$R1:\*.*"
+                StrCpy $R0 ""
+            ${EndIf}
+        ${EndIf}
     ${EndIf}
+    ; A character no name on Windows may hold: NSIS would drop it from
+    ; $INSTDIR and install into another folder (C:\a*b into C:\ab).
+    StrLen $R2 $R0
+    StrCpy $R1 2
+    ${DoWhile} $R1 < $R2
+        StrCpy $R3 $R0 1 $R1
+        ${If} $R3 == "*"
+        ${OrIf} $R3 == "?"
+        ${OrIf} $R3 == '"'
+        ${OrIf} $R3 == "<"
+        ${OrIf} $R3 == ">"
+        ${OrIf} $R3 == "|"
+        ${OrIf} $R3 == ":"
+            StrCpy $R0 ""
+            ${ExitDo}
+        ${EndIf}
+        IntOp $R1 $R1 + 1
+    ${Loop}
+    ${If} $R0 != ""
+        ; The length without the terminating zero, or the size needed with it.
+        System::Call 'kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .R1, p 0) i .R2'
+        ${If} $R2 = 0
+        ${OrIf} $R2 >= ${NSIS_MAX_STRLEN}
+            StrCpy $R0 ""
+        ${Else}
+            StrCpy $R0 $R1
+            Call ${un}TrimFolder
+            System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i .R2'
+            ${If} $R2 > 0
+            ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+                StrCpy $R0 $R1
+            ${Else}
+                ; Not there (yet): its parent's long name, and its own.
+                StrCpy $R3 $R0
+                Call ${un}Parent
+                StrLen $R2 $R0
+                StrCpy $R3 $R3 "" $R2
+                ; (A drive root's parent, C:, names no folder of its own.)
+                ${If} $R2 > 2
+                    System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i .R2'
+                ${Else}
+                    StrCpy $R2 0
+                ${EndIf}
+                StrCpy $R0 "$R0$R3"
+                ${If} $R2 > 0
+                ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+                    StrCpy $R0 "$R1$R3"
+                ${EndIf}
+            ${EndIf}
+            Call ${un}TrimFolder
+        ${EndIf}
+    ${EndIf}
+    Pop $R3
+    Pop $R2
     Pop $R1
 FunctionEnd
 
 ; Sets $R2 to 1 when $R0 and $R1 name one folder, else to "".
 Function ${un}SameFolder
     Push $R0
-    Call ${un}Normalise
+    Call ${un}FullPath
     StrCpy $R2 $R0
     StrCpy $R0 $R1
-    Call ${un}Normalise
-    ${If} $R0 == $R2
+    Call ${un}FullPath
+    ${If} $R0 == $R2 ; as Windows compares names: without regard to case
+    ${AndIf} $R0 != ""
         StrCpy $R2 1
     ${Else}
         StrCpy $R2 ""
@@ -145,58 +315,112 @@ Function ${un}SameFolder
     Pop $R0
 FunctionEnd
 
-; Sets $R9 to the first of Varnolt's files in the folder $R0 that cannot be
-; opened for writing, else to "". A running program's file cannot (Windows and
-; Wine alike), so this is asked before anything is written or deleted; a file
-; that is not there is not in use.
-Function ${un}InUse
-    Push $R1
-    Push $R2
-    StrCpy $R9 ""
-    !insertmacro ProbeFile "$R0\Varnolt.exe"
-    !insertmacro ProbeFile "$R0\LICENSE"
-    Pop $R2
-    Pop $R1
+; Moves the file $R0 aside to $R0.removing and holds it there, open to read
+; and write it and shared for nothing but a rename (the one that puts it
+; back): $R1 is the handle, or "" when there was no such file. The rename needs
+; what a delete needs; the hold fails while anyone has the file open to read
+; or write it, in any sharing mode, and while a program runs from it (a
+; running program's file cannot be opened for writing, Windows and Wine
+; alike); then the file is put back and $R9 names it.
+Function ${un}MoveAside
+    StrCpy $R1 ""
+    System::Call 'kernel32::GetFileAttributesW(w R0) i .R2 ?e'
+    Pop $R3
+    ${If} $R2 = -1
+        ${If} $R3 <> 2 ; ERROR_FILE_NOT_FOUND
+        ${AndIf} $R3 <> 3 ; ERROR_PATH_NOT_FOUND
+            StrCpy $R9 $R0
+        ${EndIf}
+        Return
+    ${EndIf}
+    ; The rename never replaces: a NAME.removing already there (someone
+    ; else's, or left by a run that was cut off) is not known to be ours, so
+    ; it stands in the way, named, and is never deleted.
+    System::Call 'kernel32::MoveFileW(w R0, w "$R0.removing") i .R2 ?e'
+    Pop $R3
+    ${If} $R2 = 0
+        StrCpy $R9 $R0
+        ; ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
+        ${If} $R3 = 80
+        ${OrIf} $R3 = 183
+            StrCpy $R9 "$R0.removing"
+        ${EndIf}
+        Return
+    ${EndIf}
+    ; DELETE | GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w "$R0.removing", i 0xC0010000, i 4, p 0, i 3, i 0x80, p 0) p .R1'
+    ${If} $R1 P= -1
+        StrCpy $R1 ""
+        Rename "$R0.removing" "$R0"
+        StrCpy $R9 $R0
+    ${EndIf}
 FunctionEnd
 
-; Called with $R9 in use: says so, returns on Retry, and on Cancel ends with
-; exit code 2, which is also what a silent run does. $CancelLeaves says what.
+; Called with $R9 naming what could not be changed, every step undone: says
+; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
+; a silent run does.
 Function ${un}RetryOrStop
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
-        open). Please close it, then choose Retry.$\r$\n$\r$\nCancel stops here: \
-        $CancelLeaves" /SD IDCANCEL IDRETRY retry
+        open, or it cannot be written, or stands in the way). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
+        stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort
 retry:
 FunctionEnd
 !macroend
 
-; Sets $R9 to FILE when it is there and cannot be opened for writing.
-!macro ProbeFile FILE
+!insertmacro SharedFunctions ""
+!insertmacro SharedFunctions "un."
+
+; Moves PATH aside into HELD (see MoveAside), unless a step before failed.
+!macro Aside UN HELD PATH
     ${If} $R9 == ""
-        ; GENERIC_WRITE, shared with every other opener, OPEN_EXISTING.
-        System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .R1 ?e'
-        Pop $R2
-        ${If} $R1 P= -1
-            ${If} $R2 <> 2 ; ERROR_FILE_NOT_FOUND
-            ${AndIf} $R2 <> 3 ; ERROR_PATH_NOT_FOUND
-                StrCpy $R9 "${FILE}"
-            ${EndIf}
-        ${Else}
-            System::Call 'kernel32::CloseHandle(p R1)'
+        StrCpy $R0 "${PATH}"
+        Call ${UN}MoveAside
+        StrCpy ${HELD} $R1
+    ${EndIf}
+!macroend
+
+; Puts the file PATH moved aside into HELD back where it was, still held, so
+; that no one has it between.
+!macro PutBack HELD PATH
+    ${If} ${HELD} != ""
+        Rename "${PATH}.removing" "${PATH}"
+        System::Call 'kernel32::CloseHandle(p ${HELD})'
+        StrCpy ${HELD} ""
+    ${EndIf}
+!macroend
+
+; Deletes the file PATH moved aside into HELD, through the handle that holds
+; it, so that no one opens it between.
+!macro Discard HELD PATH
+    ${If} ${HELD} != ""
+        ; FileDispositionInfo: delete when the last handle closes.
+        System::Call 'kernel32::SetFileInformationByHandle(p ${HELD}, i 4, *i 1, i 1) i .R2'
+        System::Call 'kernel32::CloseHandle(p ${HELD})'
+        StrCpy ${HELD} ""
+        ${If} $R2 = 0
+            Delete /REBOOTOK "${PATH}.removing"
         ${EndIf}
     ${EndIf}
 !macroend
 
-!insertmacro SharedFunctions ""
-!insertmacro SharedFunctions "un."
-
 ; The files go into a folder Varnolt of their own: a folder the person picks
 ; (or /D= names), a drive root too, is its parent, unless it is called Varnolt
-; already.
+; already. $Chosen in any spelling gives $INSTDIR, that folder in the system's;
+; $0 is a message when the folder cannot be used, else "".
 Function OwnFolder
-    StrCpy $R0 "$INSTDIR"
-    Call TrimFolder
+    StrCpy $0 ""
+    StrCpy $R0 "$Chosen"
+    Call FullPath
+    StrLen $R1 $R0
+    ${If} $R0 == ""
+    ${OrIf} $R1 > ${MAX_FOLDER}
+        StrCpy $0 "Setup cannot install into $\"$Chosen$\": it takes the full path of a folder \
+            on a drive or share, such as C:\Tools, of at most ${MAX_FOLDER} characters, and no \
+            part of it may be a file. Nothing has been changed."
+        Return
+    ${EndIf}
     StrLen $R1 "${FOLDER}"
     IntOp $R1 $R1 + 1
     StrCpy $R2 $R0 "" -$R1
@@ -217,8 +441,6 @@ FunctionEnd
 ; says Varnolt is), else to "".
 Function CheckFolder
     StrCpy $0 ""
-    ; Found only once the files are written, after an earlier installation
-    ; elsewhere has gone, it would leave none.
     ${If} ${FileExists} "$INSTDIR"
     ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
         StrCpy $0 "$INSTDIR is a file, not a folder. Setup leaves it alone: please choose \
@@ -240,21 +462,28 @@ Function CheckFolder
     ${EndIf}
 FunctionEnd
 
-; Ends Setup, nothing changed, for the folder $R0 that /D= names and Setup
-; cannot use.
+; Ends Setup, nothing changed, with the message $0.
 Function Unusable
-    MessageBox MB_ICONSTOP "Setup cannot install into $\"$R0$\": /D= comes last and takes the \
-        full path of a folder, such as C:\Tools, without quotes, and no part of it may be a \
-        file. Nothing has been changed." /SD IDOK
+    MessageBox MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel 2
     Abort
 FunctionEnd
 
-; $INSTDIR is the registered installation's folder unless /D= names another.
-; (InstallDirRegKey would read the 32-bit installer's own registry view.)
+; $INSTDIR is the folder /D= names, as written, else the registered
+; installation's folder (InstallDirRegKey would read the 32-bit installer's own
+; registry view), else Program Files.
 Function RegisteredUnlessNamed
+    ; A command line NSIS's strings cannot hold whole is not read in part.
+    System::Call 'kernel32::GetCommandLineW() p .R0'
+    System::Call 'kernel32::lstrlenW(p R0) i .R1'
+    ${If} $R1 >= ${NSIS_MAX_STRLEN}
+        StrCpy $0 "Setup's command line is longer than the ${NSIS_MAX_STRLEN} characters it can \
+            read whole; /D= takes the full path of a folder of at most ${MAX_FOLDER} characters. \
+            Nothing has been changed."
+        Call Unusable
+    ${EndIf}
     ; NSIS takes /D= from its command line, after a space, as it is written.
-    System::Call 'kernel32::GetCommandLineW() t .R0'
+    System::Call 'kernel32::GetCommandLineW() w .R0'
     StrLen $R1 $R0
     StrCpy $R2 0
     ${DoWhile} $R2 < $R1
@@ -264,51 +493,61 @@ Function RegisteredUnlessNamed
         ${If} $R3 S== '"/D='
             IntOp $R2 $R2 + 4
             StrCpy $R0 $R0 "" $R2
+            StrCpy $0 "Setup cannot install into $\"$R0$\": /D= comes last and takes the full \
+                path of a folder, such as C:\Tools, without quotes. Nothing has been changed."
             Call Unusable
         ${EndIf}
         ${If} $R3 S== " /D="
-            ; A folder NSIS cannot use (relative, quoted, on a drive or share
-            ; that is not there, a file on its way) it silently replaces with
-            ; Program Files, which would also move an installation from where
-            ; it is; what was asked for is refused instead.
+            ; As written, whatever NSIS made of it: a folder NSIS deems
+            ; invalid (C:/Tools among them, which Windows reads as C:\Tools) it
+            ; replaces with Program Files. The one spelling, and the one
+            ; verdict on what cannot be used, are made from this once, in
+            ; OwnFolder.
             IntOp $R2 $R2 + 4
-            StrCpy $R0 $R0 "" $R2
-            Call TrimFolder
-            ${If} $INSTDIR == "${DEFAULT_DIR}"
-            ${AndIf} $R0 != "${DEFAULT_DIR}"
-                Call Unusable
-            ${EndIf}
+            StrCpy $Chosen $R0 "" $R2
             Return
         ${EndIf}
         IntOp $R2 $R2 + 1
     ${Loop}
+    StrCpy $Chosen "$INSTDIR"
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    Call FullPath
     ${If} $R0 != ""
-        StrCpy $INSTDIR $R0
+        StrCpy $Chosen $R0
     ${EndIf}
 FunctionEnd
 
 Function .onInit
+    Call OneAtATime
     SetShellVarContext all
     Call OneRegistryView
     Call RegisteredUnlessNamed
     Call OwnFolder
-    ${If} ${Silent}
+    ${If} $0 == ""
+    ${AndIf} ${Silent}
         Call CheckFolder
-        ${If} $0 != ""
-            MessageBox MB_ICONSTOP "$0" /SD IDOK
-            SetErrorLevel 2
-            Abort
-        ${EndIf}
+    ${EndIf}
+    ${If} $0 != ""
+        Call Unusable
     ${EndIf}
 FunctionEnd
 
 Function DirectoryLeave
+    ; The folder as the person typed it, before NSIS drops what it deems
+    ; invalid in a name (a slash, for one).
+    System::Call 'user32::GetWindowTextLengthW(p $mui.DirectoryPage.Directory) i .R1'
+    System::Call 'user32::GetWindowTextW(p $mui.DirectoryPage.Directory, w .R0, i ${NSIS_MAX_STRLEN})'
+    StrCpy $Chosen $R0
+    ${If} $R1 >= ${NSIS_MAX_STRLEN}
+        StrCpy $Chosen ""
+    ${EndIf}
     Call OwnFolder
-    ; The box shows the folder Varnolt goes into; leaving the page reads
-    ; $INSTDIR back from it, so without this a typed C:\Tools would stay.
-    SendMessage $mui.DirectoryPage.Directory ${WM_SETTEXT} 0 "STR:$INSTDIR"
-    Call CheckFolder
+    ${If} $0 == ""
+        ; The box shows the folder Varnolt goes into; leaving the page reads
+        ; $INSTDIR back from it, so without this a typed C:\Tools would stay.
+        SendMessage $mui.DirectoryPage.Directory ${WM_SETTEXT} 0 "STR:$INSTDIR"
+        Call CheckFolder
+    ${EndIf}
     ${If} $0 != ""
         MessageBox MB_ICONSTOP "$0"
         Abort ; stays on the page
@@ -323,23 +562,199 @@ FunctionEnd
     IntOp $0 $0 + $2
 !macroend
 
-; Writes FILE with the given File or WriteUninstaller line; a file that cannot
-; be written (Varnolt started since the check) is offered again or ends Setup.
-!macro WriteOrStop FILE WRITE
-    ${Do}
-        ClearErrors
-        ${WRITE}
-        ${IfNot} ${Errors}
-            ${ExitDo}
-        ${EndIf}
-        StrCpy $R9 "${FILE}"
-        Call RetryOrStop
-    ${Loop}
+!macro SaveString NAME
+    ClearErrors
+    ReadRegStr $Saved${NAME} HKLM "${UNINSTALL_KEY}" "${NAME}"
+    StrCpy $Had${NAME} ""
+    ${IfNot} ${Errors}
+        StrCpy $Had${NAME} 1
+        StrCpy $HadAny 1
+    ${EndIf}
+!macroend
+!macro SaveDword NAME
+    ClearErrors
+    ReadRegDWORD $Saved${NAME} HKLM "${UNINSTALL_KEY}" "${NAME}"
+    StrCpy $Had${NAME} ""
+    ${IfNot} ${Errors}
+        StrCpy $Had${NAME} 1
+        StrCpy $HadAny 1
+    ${EndIf}
+!macroend
+!macro Restore KIND NAME
+    ${If} $Had${NAME} == 1
+        WriteReg${KIND} HKLM "${UNINSTALL_KEY}" "${NAME}" $Saved${NAME}
+    ${Else}
+        DeleteRegValue HKLM "${UNINSTALL_KEY}" "${NAME}"
+    ${EndIf}
 !macroend
 
+; Every step of an install so far undone, last first: the registration and the
+; link as they were, the new files gone, the files moved aside back in place,
+; the folders it made removed.
+Function Undo
+    ${If} $WroteRegistration == 1
+        !insertmacro Restore Str DisplayName
+        !insertmacro Restore Str DisplayVersion
+        !insertmacro Restore Str Publisher
+        !insertmacro Restore Str DisplayIcon
+        !insertmacro Restore Str InstallLocation
+        !insertmacro Restore Str UninstallString
+        !insertmacro Restore Str QuietUninstallString
+        !insertmacro Restore DWORD NoModify
+        !insertmacro Restore DWORD NoRepair
+        !insertmacro Restore DWORD EstimatedSize
+        ${If} $HadAny != 1 ; gone again, as it was
+            DeleteRegKey HKLM "${UNINSTALL_KEY}"
+        ${EndIf}
+        StrCpy $WroteRegistration ""
+    ${EndIf}
+    ${IfThen} $WroteLink == 1 ${|} Delete "$SMPROGRAMS\Varnolt.lnk" ${|}
+    !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ${IfThen} $WroteUninstaller == 1 ${|} Delete "$INSTDIR\uninstall.exe" ${|}
+    ${IfThen} $WroteLicence == 1 ${|} Delete "$INSTDIR\LICENSE" ${|}
+    ${IfThen} $WroteExe == 1 ${|} Delete "$INSTDIR\Varnolt.exe" ${|}
+    StrCpy $WroteLink ""
+    StrCpy $WroteUninstaller ""
+    StrCpy $WroteLicence ""
+    StrCpy $WroteExe ""
+    !insertmacro PutBack $OldUninstaller "$OldDir\uninstall.exe"
+    !insertmacro PutBack $OldLicence "$OldDir\LICENSE"
+    !insertmacro PutBack $OldExe "$OldDir\Varnolt.exe"
+    !insertmacro PutBack $HeldUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro PutBack $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro PutBack $HeldExe "$INSTDIR\Varnolt.exe"
+    ${If} $MadeTop != ""
+        ; The working folder must not keep one of them.
+        SetOutPath "$TEMP"
+        StrCpy $R0 "$INSTDIR"
+        ${Do}
+            RMDir "$R0"
+            ${IfThen} $R0 == $MadeTop ${|} ${ExitDo} ${|}
+            Call Parent
+            ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
+        ${Loop}
+        StrCpy $MadeTop ""
+    ${EndIf}
+FunctionEnd
+
+; Writes FILE with the given File or WriteUninstaller line, unless a step
+; before failed; WROTE is set first, so that Undo also removes a file cut
+; short (the disk full).
+!macro WriteNew WROTE FILE WRITE
+    ${If} $R9 == ""
+        StrCpy ${WROTE} 1
+        ClearErrors
+        ${WRITE}
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "${FILE}" ${|}
+    ${EndIf}
+!macroend
+
+; One install, all or nothing: $R9 is "" once Varnolt stands in $INSTDIR, and
+; the earlier installation (in $OldDir, when that is another folder) is gone;
+; else it names what failed, and every step is undone.
+Function Install
+    StrCpy $R9 ""
+    StrCpy $MadeTop ""
+    ${IfNot} ${FileExists} "$INSTDIR\*.*"
+        StrCpy $R0 "$INSTDIR"
+        ${Do}
+            StrCpy $MadeTop $R0
+            Call Parent
+            ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
+            ${IfThen} ${FileExists} "$R0\*.*" ${|} ${ExitDo} ${|}
+        ${Loop}
+        ClearErrors
+        CreateDirectory "$INSTDIR"
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
+    ${EndIf}
+    !insertmacro Aside "" $HeldExe "$INSTDIR\Varnolt.exe"
+    !insertmacro Aside "" $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro Aside "" $HeldUninstaller "$INSTDIR\uninstall.exe"
+    ${If} $OldDir != ""
+        !insertmacro Aside "" $OldExe "$OldDir\Varnolt.exe"
+        !insertmacro Aside "" $OldLicence "$OldDir\LICENSE"
+        !insertmacro Aside "" $OldUninstaller "$OldDir\uninstall.exe"
+    ${EndIf}
+
+    ${If} $R9 == ""
+        SetOutPath "$INSTDIR"
+    ${EndIf}
+    ; Each name is free now: what was there is aside, or was not there when
+    ; CheckFolder looked under the lock.
+    SetOverwrite try
+    !insertmacro WriteNew $WroteExe "$INSTDIR\Varnolt.exe" 'File "/oname=Varnolt.exe" "${EXE}"'
+    !insertmacro WriteNew $WroteLicence "$INSTDIR\LICENSE" 'File "/oname=LICENSE" "${LICENSE_FILE}"'
+    !insertmacro WriteNew $WroteUninstaller "$INSTDIR\uninstall.exe" 'WriteUninstaller "$INSTDIR\uninstall.exe"'
+    SetOverwrite on
+
+    !insertmacro Aside "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ${If} $R9 == ""
+        StrCpy $WroteLink 1
+        ClearErrors
+        CreateShortcut "$SMPROGRAMS\Varnolt.lnk" "$INSTDIR\Varnolt.exe" "" "$INSTDIR\Varnolt.exe" 0 \
+            SW_SHOWNORMAL "" "${DESCRIPTION}"
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "$SMPROGRAMS\Varnolt.lnk" ${|}
+    ${EndIf}
+
+    ; The registration last, once every file is in place.
+    ${If} $R9 == ""
+        StrCpy $HadAny ""
+        !insertmacro SaveString DisplayName
+        !insertmacro SaveString DisplayVersion
+        !insertmacro SaveString Publisher
+        !insertmacro SaveString DisplayIcon
+        !insertmacro SaveString InstallLocation
+        !insertmacro SaveString UninstallString
+        !insertmacro SaveString QuietUninstallString
+        !insertmacro SaveDword NoModify
+        !insertmacro SaveDword NoRepair
+        !insertmacro SaveDword EstimatedSize
+        ; What this installer wrote, in KB, whatever else shares the folder.
+        StrCpy $0 0
+        !insertmacro AddFileSize "$INSTDIR\Varnolt.exe"
+        !insertmacro AddFileSize "$INSTDIR\LICENSE"
+        !insertmacro AddFileSize "$INSTDIR\uninstall.exe"
+        IntOp $0 $0 + 1023
+        IntOp $0 $0 / 1024
+        StrCpy $WroteRegistration 1
+        ClearErrors
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnolt"
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Varnolt.exe,0"
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "the entry under Apps & features" ${|}
+    ${EndIf}
+
+    ${If} $R9 != ""
+        Call Undo
+        Return
+    ${EndIf}
+    ; Committed: what was moved aside goes, and the earlier folder with it
+    ; when nothing else is left in it.
+    !insertmacro Discard $HeldExe "$INSTDIR\Varnolt.exe"
+    !insertmacro Discard $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro Discard $HeldUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro Discard $OldExe "$OldDir\Varnolt.exe"
+    !insertmacro Discard $OldLicence "$OldDir\LICENSE"
+    !insertmacro Discard $OldUninstaller "$OldDir\uninstall.exe"
+    !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ${IfThen} $OldDir != "" ${|} RMDir "$OldDir" ${|}
+    StrCpy $WroteExe ""
+    StrCpy $WroteLicence ""
+    StrCpy $WroteUninstaller ""
+    StrCpy $WroteLink ""
+    StrCpy $WroteRegistration ""
+FunctionEnd
+
 Section "Varnolt"
-    ; The folder rule once more, however the folder was chosen.
-    Call OwnFolder
+    ; Under the lock, the folder rule and the registration once more, as they
+    ; are now.
     Call CheckFolder
     ${If} $0 != ""
         MessageBox MB_ICONSTOP "$0" /SD IDOK
@@ -347,10 +762,11 @@ Section "Varnolt"
         Abort
     ${EndIf}
 
-    ; An earlier installation in another folder goes. Only a registration
-    ; as this installer writes it counts: a folder named in it alone (an
-    ; edited InstallLocation) may be someone else's.
-    StrCpy $5 ""
+    ; An earlier installation in another folder goes with this one's
+    ; arrival. Only a registration as this installer writes it counts: a
+    ; folder named in it alone (an edited InstallLocation) may be someone
+    ; else's.
+    StrCpy $OldDir ""
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "UninstallString"
     ${If} $R0 != ""
@@ -358,133 +774,60 @@ Section "Varnolt"
         StrCpy $R1 "$INSTDIR"
         Call SameFolder
         ${If} $R2 != 1
-        ${AndIf} ${FileExists} "$R0\uninstall.exe"
-            StrCpy $5 $R0
+            Call FullPath
+            StrCpy $OldDir $R0
         ${EndIf}
     ${EndIf}
 
-    ; Nothing is written while Varnolt runs from either folder.
-    StrCpy $CancelLeaves "nothing has been changed."
     ${Do}
-        StrCpy $R0 "$INSTDIR"
-        Call InUse
-        ${If} $R9 == ""
-        ${AndIf} $5 != ""
-            StrCpy $R0 $5
-            Call InUse
-        ${EndIf}
-        ${If} $R9 == ""
-            ${ExitDo}
-        ${EndIf}
+        Call Install
+        ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
         Call RetryOrStop
     ${Loop}
-
-    ${If} $5 != ""
-        ; By this installer's own uninstaller, never by the program found
-        ; there; from outside the folder, so that it removes uninstall.exe as
-        ; well and its exit code comes back (started in place, it would hand
-        ; over to a copy of its own and end at once).
-        InitPluginsDir
-        ClearErrors
-        WriteUninstaller "$PLUGINSDIR\earlier-uninstall.exe"
-        ${IfNot} ${Errors}
-            ExecWait '"$PLUGINSDIR\earlier-uninstall.exe" /S _?=$5' $0
-        ${EndIf}
-        ${If} ${Errors}
-        ${OrIf} $0 <> 0
-            MessageBox MB_ICONSTOP "Varnolt is installed in $5 too, and that installation could \
-                not be removed (is Varnolt running from there?). Nothing has been changed." /SD IDOK
-            SetErrorLevel 2
-            Abort
-        ${EndIf}
-        Delete "$PLUGINSDIR\earlier-uninstall.exe"
-    ${EndIf}
-
-    ; Only a program started since the check can stop these now.
-    StrCpy $CancelLeaves "Varnolt's files are not all written; please run Setup again."
-    SetOutPath "$INSTDIR"
-    ; A file that cannot be written sets the error flag, with no question.
-    SetOverwrite try
-    !insertmacro WriteOrStop "$INSTDIR\Varnolt.exe" 'File "/oname=Varnolt.exe" "${EXE}"'
-    !insertmacro WriteOrStop "$INSTDIR\LICENSE" 'File "/oname=LICENSE" "${LICENSE_FILE}"'
-    !insertmacro WriteOrStop "$INSTDIR\uninstall.exe" 'WriteUninstaller "$INSTDIR\uninstall.exe"'
-    SetOverwrite on
-    CreateShortcut "$SMPROGRAMS\Varnolt.lnk" "$INSTDIR\Varnolt.exe" "" "$INSTDIR\Varnolt.exe" 0 \
-        SW_SHOWNORMAL "" "${DESCRIPTION}"
-
-    ; The registration last, once every file is in place.
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnolt"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Varnolt.exe,0"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ; What this installer wrote, in KB, whatever else shares the folder.
-    StrCpy $0 0
-    !insertmacro AddFileSize "$INSTDIR\Varnolt.exe"
-    !insertmacro AddFileSize "$INSTDIR\LICENSE"
-    !insertmacro AddFileSize "$INSTDIR\uninstall.exe"
-    IntOp $0 $0 + 1023
-    IntOp $0 $0 / 1024
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 ; An uninstaller removes only the installation it belongs to: the one
 ; registered in its own folder ($INSTDIR: where uninstall.exe is, or what _?=
-; names). A copy anywhere else removes nothing.
-Function un.onInit
-    SetShellVarContext all
-    Call un.OneRegistryView
+; names). A copy anywhere else removes nothing. $0 is the message when the
+; registration does not name $INSTDIR, else "".
+Function un.Registered
+    StrCpy $0 ""
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $R0 == ""
-        MessageBox MB_ICONSTOP "No Varnolt installation is registered on this computer, so this \
-            uninstaller in $INSTDIR removes nothing." /SD IDOK
-        SetErrorLevel 2
-        Abort
+        StrCpy $0 "No Varnolt installation is registered on this computer, so this uninstaller \
+            in $INSTDIR removes nothing."
+        Return
     ${EndIf}
     StrCpy $R1 "$INSTDIR"
     Call un.SameFolder
     ${If} $R2 != 1
-        MessageBox MB_ICONSTOP "Varnolt is installed in $R0, not in $INSTDIR. This uninstaller \
-            belongs to no installation here and removes nothing; Varnolt is removed under \
-            Apps & features." /SD IDOK
+        StrCpy $0 "Varnolt is registered in $R0, not in $INSTDIR. This uninstaller belongs to \
+            no installation here and removes nothing; Varnolt is removed under Apps & features."
+    ${EndIf}
+FunctionEnd
+
+; NSIS starts an uninstaller's work in a copy of it (the one given _?=), so
+; the copy is what takes the lock.
+Function un.onInit
+    Call un.OneAtATime
+    SetShellVarContext all
+    Call un.OneRegistryView
+    Call un.Registered
+    ${If} $0 != ""
+        MessageBox MB_ICONSTOP "$0" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}
 FunctionEnd
 
-; Removes what the installer wrote and nothing else, all or nothing: first its
-; three files (none while Varnolt runs), then the folder when that is empty,
-; and only then the shortcut and the entry under Apps & features.
-Section "Uninstall"
-    StrCpy $CancelLeaves "nothing has been changed."
-    ${Do}
-        StrCpy $R0 "$INSTDIR"
-        Call un.InUse
-        ${If} $R9 == ""
-            ClearErrors
-            Delete "$INSTDIR\Varnolt.exe"
-            ${IfNot} ${Errors}
-                ${ExitDo}
-            ${EndIf}
-            StrCpy $R9 "$INSTDIR\Varnolt.exe"
-        ${EndIf}
-        Call un.RetryOrStop
-    ${Loop}
-    StrCpy $CancelLeaves "Varnolt is removed in part and still registered; please uninstall \
-        it again."
-    ${Do}
-        ClearErrors
-        Delete "$INSTDIR\LICENSE"
-        ${IfNot} ${Errors}
-            ${ExitDo}
-        ${EndIf}
-        StrCpy $R9 "$INSTDIR\LICENSE"
-        Call un.RetryOrStop
-    ${Loop}
+!macro UnAside HELD PATH
+    !insertmacro Aside "un." ${HELD} "${PATH}"
+!macroend
+
+; One uninstall, all or nothing: $R9 is "" once the files, the link and the
+; registration are gone; else it names what could not go, and nothing has.
+Function un.Remove
+    StrCpy $R9 ""
     ; Run in place (_?=), an uninstaller cannot remove its own file: NSIS
     ; leaves that to whoever started it so. Run as usual it works from a copy,
     ; and the starter it came from may still be ending for a moment.
@@ -494,22 +837,53 @@ Section "Uninstall"
     ${If} $R2 != 1
         StrCpy $1 0
         ${Do}
-            ClearErrors
-            Delete "$INSTDIR\uninstall.exe"
-            ${IfNot} ${Errors}
+            StrCpy $R9 ""
+            !insertmacro UnAside $HeldUninstaller "$INSTDIR\uninstall.exe"
+            ${If} $R9 == ""
+            ${OrIf} $1 >= 50
                 ${ExitDo}
             ${EndIf}
             IntOp $1 $1 + 1
-            ${If} $1 < 50
-                Sleep 100
-            ${Else}
-                StrCpy $R9 "$INSTDIR\uninstall.exe"
-                Call un.RetryOrStop
-                StrCpy $1 0
-            ${EndIf}
+            Sleep 100
         ${Loop}
     ${EndIf}
+    !insertmacro UnAside $HeldExe "$INSTDIR\Varnolt.exe"
+    !insertmacro UnAside $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro UnAside $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ${If} $R9 == ""
+        ClearErrors
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "the entry under Apps & features" ${|}
+    ${EndIf}
+    ${If} $R9 != ""
+        !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+        !insertmacro PutBack $HeldLicence "$INSTDIR\LICENSE"
+        !insertmacro PutBack $HeldExe "$INSTDIR\Varnolt.exe"
+        !insertmacro PutBack $HeldUninstaller "$INSTDIR\uninstall.exe"
+        Return
+    ${EndIf}
+    !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    !insertmacro Discard $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro Discard $HeldExe "$INSTDIR\Varnolt.exe"
+    !insertmacro Discard $HeldUninstaller "$INSTDIR\uninstall.exe"
+    SetOutPath "$TEMP"
     RMDir "$INSTDIR"
-    Delete "$SMPROGRAMS\Varnolt.lnk"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+FunctionEnd
+
+; Removes what the installer wrote and nothing else, all or nothing: its three
+; files and the Start-menu link moved aside, then the entry under Apps &
+; features, and only then are they deleted, and the folder when it is empty.
+Section "Uninstall"
+    ; The registration once more, under the lock, at the moment of acting.
+    Call un.Registered
+    ${If} $0 != ""
+        MessageBox MB_ICONSTOP "$0" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
+    ${Do}
+        Call un.Remove
+        ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
+        Call un.RetryOrStop
+    ${Loop}
 SectionEnd

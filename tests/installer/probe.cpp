@@ -4,7 +4,9 @@
 // features, and the installed program opening its window. The driver runs
 // Installed.* after a silent install and Removed.* after a silent uninstall.
 // Setup.* drive the installer (the command line VARNOLT_SETUP) or the
-// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, and
+// uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, or
+// run one silently with a command line exactly as written (VARNOLT_RUN);
+// Held.* hold the installation's files open while a run would change them; and
 // Running.* wait for what the driver started to show or to end.
 #include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
@@ -294,6 +296,16 @@ class Installer {
         });
     }
 
+    // A box with Retry that has no wizard to stand on (shown before one), or
+    // null.
+    HWND LoneRetryBox() const {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+            if (::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, IDRETRY) != nullptr)
+                return hwnd;
+        }
+        return nullptr;
+    }
+
     // A message box over the wizard (which owns it), or null.
     HWND Box() const {
         for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
@@ -481,6 +493,103 @@ TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
     Answer(box, IDCANCEL);
     uninstaller.Cancel();
     EXPECT_EQ(uninstaller.ExitCode(), 2u);
+}
+
+// A silent run (VARNOLT_RUN, its command line exactly as written: a trailing
+// space, a folder longer than a shell passes on) ends with the exit code
+// VARNOLT_EXIT. The driver looks at what it left.
+TEST(Setup, SilentRunEndsWith) {
+    const char* expected = std::getenv("VARNOLT_EXIT");
+    Installer run("VARNOLT_RUN");
+    if (!run.Started() || expected == nullptr)
+        GTEST_SKIP() << "VARNOLT_RUN and VARNOLT_EXIT name the run and its exit code";
+    EXPECT_EQ(run.ExitCode(), std::strtoul(expected, nullptr, 10)) << std::getenv("VARNOLT_RUN");
+}
+
+// Each of the installation's files (in VARNOLT_HOLD_DIR) held open by another
+// program, in each sharing mode, while a silent run (VARNOLT_RUN) would
+// replace or remove it: every run is refused with exit code 2. Read and write
+// sharing without delete sharing is how a C runtime's fopen holds a file; with
+// delete sharing a rename succeeds, and only holding the file shows it in use.
+// The driver sees that nothing changed.
+TEST(Held, EveryFileInEverySharingModeStopsTheRun) {
+    const char* dir = std::getenv("VARNOLT_HOLD_DIR");
+    if (dir == nullptr || std::getenv("VARNOLT_RUN") == nullptr)
+        GTEST_SKIP() << "VARNOLT_HOLD_DIR and VARNOLT_RUN name the folder and the run";
+    const struct {
+        const char* name;
+        DWORD share;
+    } modes[] = {
+        {"none", 0},
+        {"read", FILE_SHARE_READ},
+        {"read|write", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"read|write|delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const char* file : {"Varnolt.exe", "LICENSE", "uninstall.exe"}) {
+        for (const auto& mode : modes) {
+            const std::string path = std::string(dir) + "\\" + file;
+            SCOPED_TRACE(path + " held, sharing " + mode.name);
+            HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, mode.share, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            {
+                Installer run("VARNOLT_RUN");
+                ASSERT_TRUE(run.Started());
+                EXPECT_EQ(run.ExitCode(), 2u);
+            }
+            ::CloseHandle(held);
+        }
+    }
+}
+
+// An uninstaller (VARNOLT_UNINSTALL) left open on its first page while a
+// silent Setup (VARNOLT_RUN) is started: Setup waits for no one and changes
+// nothing, exit code 2, since the uninstaller holds the one lock; then the
+// person finishes the uninstall. The driver sees none installed, and no files.
+TEST(Setup, UninstallerOpenOnItsFirstPageWhileSetupRuns) {
+    Installer uninstaller("VARNOLT_UNINSTALL");
+    if (!uninstaller.Started() || std::getenv("VARNOLT_RUN") == nullptr)
+        GTEST_SKIP() << "VARNOLT_UNINSTALL and VARNOLT_RUN name the uninstaller and Setup";
+    HWND wizard = uninstaller.Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(WaitFor([wizard]() -> HWND {
+                  HWND button = ::GetDlgItem(wizard, IDOK);
+                  return TextOf(button) == "&Uninstall" ? button : nullptr;
+              }),
+              nullptr);
+    {
+        Installer setup("VARNOLT_RUN");
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.ExitCode(), 2u);
+    }
+    ASSERT_TRUE(uninstaller.Press("&Uninstall"));
+    ASSERT_TRUE(uninstaller.Press("&Close"));
+    EXPECT_EQ(uninstaller.ExitCode(), 0u);
+}
+
+// Two Setups on their pages: the second, started while the first is open,
+// says that another Varnolt Setup is running and offers Retry and Cancel;
+// Cancel ends it with exit code 2. The person then leaves the first as well;
+// the driver sees that nothing changed.
+TEST(Setup, SecondSetupSaysAnotherIsRunning) {
+    Installer first("VARNOLT_SETUP");
+    if (!first.Started())
+        GTEST_SKIP() << "VARNOLT_SETUP names the installer";
+    ASSERT_NE(first.Wizard(), nullptr);
+    Installer second("VARNOLT_SETUP");
+    ASSERT_TRUE(second.Started());
+    HWND box = WaitFor([&] { return second.LoneRetryBox(); });
+    ASSERT_NE(box, nullptr) << "no box from the second Setup";
+    const std::string text = Installer::BoxText(box);
+    EXPECT_NE(text.find("Another Varnolt Setup is running"), std::string::npos) << text;
+    EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << text;
+    Answer(box, IDCANCEL);
+    EXPECT_EQ(second.ExitCode(), 2u);
+    first.Cancel();
+    HWND sure = WaitFor([&] { return first.Box(); });
+    ASSERT_NE(sure, nullptr) << "no question on leaving the first Setup";
+    Answer(sure, IDYES);
+    EXPECT_NE(first.ExitCode(), ~DWORD{0});
 }
 
 // Varnolt's window, started by the driver, is up.

@@ -24,7 +24,21 @@
 #      given another folder: nothing of theirs or of the installation goes;
 #      the uninstaller given its own folder in another spelling removes it;
 #  10. an InstallLocation edited to name someone else's folder: Setup neither
-#      runs nor removes the uninstall.exe it finds there.
+#      runs nor removes the uninstall.exe it finds there;
+#  11. a table of rows, each a machine state, a run, and afterwards the one
+#      property `whole` checks: exactly one installation registered and
+#      complete, or none, and no folder holding Varnolt's files unregistered;
+#      a refused run also leaves every file's bytes, the registration and the
+#      link as they were. The rows: each file held open in each sharing mode
+#      during an install in place, an install elsewhere and an uninstall; two
+#      Setups on their pages; an uninstaller open on its first page while a
+#      silent Setup is started, then finished; two silent Setups started
+#      together; folders spelled another way, and one of 1,019 characters; a
+#      step failing half way through an install elsewhere; someone else's
+#      file named as a file is moved aside (NAME.removing), which stays
+#      untouched and refuses the run. Not shown under
+#      Wine: a read-only file (Wine runs as root here), a disk that is full,
+#      8.3 short names (Wine's are made up), shares, other sessions.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
@@ -295,4 +309,163 @@ timeout 60 "$wine" reg add "HKLM\\$uninstall_key" /v InstallLocation /d 'C:\Thei
 install 'elsewhere, with the edited registration' '/D=C:\Fresh'
 untouched "$drive_c/Theirs" "by an install that found them registered"
 probe 'C:\Fresh\Varnolt' 'Installed.AppsAndFeaturesEntry'
+
+# The registered folder, or "" when none is.
+registered() {
+    timeout 60 "$wine" reg query "HKLM\\$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *InstallLocation *REG_SZ *//p'
+}
+# The folders the rows below install into or leave alone.
+row_folders=('C:\Fresh\Varnolt' 'C:\Moved\Varnolt' 'C:\Later\Varnolt' 'C:\A\Varnolt' 'C:\B\Varnolt'
+    'C:\T\Sub\Varnolt' 'C:\T\Fwd\Varnolt' 'C:\T\Varnolt' 'C:\T\Space\Varnolt' 'C:\Rolled\Varnolt' 'C:\Program Files\Varnolt')
+# The one property of every row: one installation registered and complete
+# (its three files, the one link to its Varnolt.exe), or none at all; and no
+# other folder holds Varnolt's files, or files moved aside, unregistered.
+whole() { # whole WHEN
+    local installed folder
+    installed="$(registered)"
+    if [ -n "$installed" ]; then
+        probe "$installed" 'Installed.ProgramAndLicenceInItsFolder:Installed.StartMenuShortcutStartsTheProgram:Installed.OneInstallation'
+    else
+        probe "" 'Removed.*'
+    fi
+    for folder in "${row_folders[@]}"; do
+        if [ "$folder" != "$installed" ]; then
+            loose "$folder"
+        fi
+    done
+    [ -z "$(find "$drive_c" -name '*.removing' -print -quit)" ] ||
+        fail "files moved aside are left $1: $(find "$drive_c" -name '*.removing')"
+    echo "   whole $1: ${installed:-none installed}"
+}
+# A row's machine state: the one installation in FOLDER, aged, nothing else of
+# Varnolt's on the machine.
+fresh() { # fresh WINDOWS_DIR
+    local installed
+    installed="$(registered)"
+    if [ -n "$installed" ]; then
+        uninstall_status "$(on_c "$installed")/uninstall.exe" "$installed" || fail "could not reset: uninstall ended with $?"
+    fi
+    rm -rf "$drive_c/Fresh" "$drive_c/Moved" "$drive_c/Later" "$drive_c/A" "$drive_c/B" "$drive_c/T" \
+        "$drive_c/Rolled" "$program_files" "$drive_c/Theirs"
+    install "for the next row into $1" "/D=$1"
+    age "$1"
+    whole "in the fresh state"
+}
+# Runs the command line exactly as written, from inside Wine, and expects the
+# exit code.
+run_exactly() { # run_exactly EXIT COMMAND_LINE
+    VARNOLT_EXIT="$1" VARNOLT_RUN="$2" probe '' 'Setup.SilentRunEndsWith'
+    settle "$2"
+}
+
+echo "== each file held open in each sharing mode"
+fresh 'C:\Fresh\Varnolt'
+before="$(snapshot 'C:\Fresh\Varnolt')"
+waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
+    echo "-- $run"
+    VARNOLT_HOLD_DIR='C:\Fresh\Varnolt' VARNOLT_RUN="$run" probe '' 'Held.*'
+    settle "$run"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by $run while a file was held"
+    [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
+    whole "after $run while a file was held"
+done
+
+echo "== a second Setup on its pages while the first is open"
+before="$(snapshot 'C:\Fresh\Varnolt')"
+probe '' 'Setup.SecondSetupSaysAnotherIsRunning'
+settle "two Setups on their pages"
+unchanged 'C:\Fresh\Varnolt' "$before" "by two Setups left on their pages"
+whole "after two Setups on their pages"
+
+echo "== an uninstaller open on its first page while Setup runs, then finished"
+waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Fresh\Varnolt' VARNOLT_RUN="$VARNOLT_SETUP /S /D=C:\\Later" \
+    probe '' 'Setup.UninstallerOpenOnItsFirstPageWhileSetupRuns'
+settle "the uninstaller's pages"
+[ ! -e "$drive_c/Later" ] || fail "Setup wrote C:\\Later while the uninstaller was open"
+[ -z "$(registered)" ] || fail "still registered after the uninstall: $(registered)"
+whole "after the uninstaller and Setup"
+
+echo "== two Setups started together"
+timeout 120 "$wine" "$setup" /S '/D=C:\A' &
+first=$!
+timeout 120 "$wine" "$setup" /S '/D=C:\B' &
+second=$!
+wait $first
+first=$?
+wait $second
+second=$?
+settle "two Setups"
+echo "   exit codes $first and $second"
+[ $first -eq 0 ] || [ $second -eq 0 ] || fail "neither Setup installed"
+[ $first -eq 0 ] || [ $first -eq 2 ] || fail "the first Setup ended with $first"
+[ $second -eq 0 ] || [ $second -eq 2 ] || fail "the second Setup ended with $second"
+[ -n "$(registered)" ] || fail "none registered after two Setups"
+whole "after two Setups"
+
+echo "== a folder spelled another way is the folder it names"
+# Each row: the exact /D=, the folder it must give (or - for refused).
+while IFS='|' read -r argument folder; do
+    echo "-- /D=$argument"
+    before="$(snapshot "$(registered)")"
+    if [ "$folder" = - ]; then
+        run_exactly 2 "$VARNOLT_SETUP /S /D=$argument"
+        unchanged "$(registered)" "$before" "by a refused /D=$argument"
+    else
+        run_exactly 0 "$VARNOLT_SETUP /S /D=$argument"
+        [ "$(registered)" = "$folder" ] || fail "/D=$argument registered $(registered), not $folder"
+    fi
+    whole "after /D=$argument"
+done <<EOF2
+C:\\T/Sub|C:\\T\\Sub\\Varnolt
+C:/T/Fwd|C:\\T\\Fwd\\Varnolt
+C:\\T\\Varnolt.|C:\\T\\Varnolt
+C:\\T\\Space |C:\\T\\Space\\Varnolt
+C:\\T\\a*b|-
+C:\\T\\a<b|-
+C:\\$(printf 'x%.0s' {1..200})\\$(printf 'y%.0s' {1..200})\\$(printf 'z%.0s' {1..200})\\$(printf 'w%.0s' {1..200})\\$(printf 'v%.0s' {1..212})|-
+EOF2
+[ ! -e "$drive_c/TSub" ] || fail "C:\\TSub was made"
+[ ! -e "$drive_c/T/ab" ] || fail "C:\\T\\ab was made for C:\\T\\a*b or C:\\T\\a<b"
+[ ! -e "$drive_c/T/Varnolt/Varnolt" ] || fail "C:\\T\\Varnolt\\Varnolt was made"
+[ ! -e "$drive_c/$(printf 'x%.0s' {1..200})" ] || fail "a part of the 1,019-character folder was made"
+
+echo "== a step that fails in the middle of an install elsewhere is undone"
+# A folder where a file moved aside must go: the earlier installation's
+# LICENSE (after its Varnolt.exe has moved), then the Start-menu link (after
+# every new file is written).
+fresh 'C:\Fresh\Varnolt'
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+for blocker in "$drive_c/Fresh/Varnolt/LICENSE.removing" "$start_menu/Varnolt.lnk.removing"; do
+    echo "-- $blocker a folder"
+    before="$(snapshot 'C:\Fresh\Varnolt')"
+    mkdir -p "$blocker/in the way"
+    timeout 120 "$wine" "$setup" /S '/D=C:\Rolled'
+    status=$?
+    settle "the install with $blocker in the way"
+    [ $status -eq 2 ] || fail "the install with $blocker in the way ended with $status"
+    rm -rf "$blocker"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by an install that failed half way"
+    [ ! -e "$drive_c/Rolled" ] || fail "C:\\Rolled is left: $(ls -AR "$drive_c/Rolled")"
+    whole "after an install that failed half way"
+done
+echo "== someone else's file with the name a file is moved aside to stands in the way, untouched"
+# Whose it is no one can tell from its name: not deleted, not replaced; every
+# step before it is undone.
+for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnolt.lnk.removing"; do
+    foreign "$(dirname "$blocker")" "$(basename "$blocker")"
+    before="$(snapshot 'C:\Fresh\Varnolt')"
+    waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+    for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
+        echo "-- $(basename "$blocker"), $run"
+        run_exactly 2 "$run"
+        untouched "$(dirname "$blocker")" "by $run"
+        unchanged 'C:\Fresh\Varnolt' "$before" "by $run with $blocker in the way"
+        [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
+    done
+    rm -f "$blocker" "$(dirname "$blocker").sha256"
+    whole "after someone else's $(basename "$blocker") stood in the way"
+done
 echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
