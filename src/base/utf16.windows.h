@@ -1,7 +1,11 @@
 // UTF-8, the program's own strings, and UTF-16, the wide API's: the one
-// conversion between them on Windows, below capture and ui alike. Its one
-// rule for text that is not well-formed: it throws std::runtime_error, so a
-// mangled or empty string never goes on to name a program, a file or a window.
+// conversion between them on Windows, below capture and ui alike. UTF-8 that
+// is not well-formed is ours and a fault: Widen throws std::runtime_error, so
+// a mangled or empty string never goes on to name a program, a file or a
+// window. UTF-16 comes from the system, where any sequence of 16-bit units is
+// a valid name (a file may be called by a lone surrogate): Narrow takes it as
+// it is, a lone surrogate coming out as U+FFFD as the system's own conversion
+// gives it, so such a name is still shown and the program still runs.
 // Header only, like the owners beside it.
 #pragma once
 
@@ -63,14 +67,14 @@ inline std::string Narrow(std::wstring_view utf16) {
                 return IS_LOW_SURROGATE(text[at]);
             });
         const int length = static_cast<int>(part);
-        const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(),
-                                                 length, nullptr, 0, nullptr, nullptr);
+        const int needed =
+            ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, nullptr, 0, nullptr, nullptr);
         if (needed <= 0)
-            throw std::runtime_error("Text is not valid UTF-16");
+            throw std::runtime_error("Text cannot be converted to UTF-8");
         const std::size_t before = utf8.size();
         utf8.resize(before + static_cast<std::size_t>(needed));
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), length,
-                              utf8.data() + before, needed, nullptr, nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, utf8.data() + before, needed,
+                              nullptr, nullptr);
         utf16.remove_prefix(part);
     }
     return utf8;

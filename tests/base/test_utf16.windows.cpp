@@ -1,6 +1,6 @@
 // The one conversion between the program's UTF-8 strings and the wide API's
-// UTF-16: exact both ways, and text that is not well-formed throws rather than
-// turning into some other text.
+// UTF-16: exact both ways; our UTF-8 that is not well-formed throws rather than
+// turning into some other text, the system's UTF-16 is never refused.
 #include "base/utf16.windows.h"
 #include "support/cases.h"
 
@@ -41,9 +41,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, IllFormedUtf8,
                                            IllFormedCase{"Windows1252", "l\xE4\xDF"}),
                          varnolt_test::CaseName());
 
-TEST(Utf16, LoneSurrogateThrows) {
-    EXPECT_THROW(base::Narrow(std::wstring(L"a\xD800")), std::runtime_error);
-    EXPECT_THROW(base::Narrow(std::wstring(L"\xDC00z")), std::runtime_error);
+// The system's text (a file's name, a window's) may hold a lone surrogate: it
+// is shown as U+FFFD, never refused.
+TEST(Utf16, LoneSurrogateBecomesReplacement) {
+    EXPECT_EQ(base::Narrow(std::wstring(L"a\xD800")), "a\xEF\xBF\xBD");
+    EXPECT_EQ(base::Narrow(std::wstring(L"\xDC00z")), "\xEF\xBF\xBDz");
+    EXPECT_EQ(base::Narrow(std::wstring(L"\xDE00\xD83D")), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 } // namespace

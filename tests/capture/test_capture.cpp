@@ -400,6 +400,9 @@ TEST(CapturedRunInheritance, ChildInheritsNoOtherHandleOfOurs) {
 // A command line that is not UTF-8 names no program for sure: nothing starts,
 // nothing stays open, and the caller hears why.
 TEST(CapturedRunCommandLine, NotUtf8ThrowsAndStartsNothing) {
+    // Under Wine a process's first exception opens handles that stay for good:
+    // one is thrown before the count, so only what the runs leave open counts.
+    EXPECT_THROW(throw std::runtime_error("first"), std::runtime_error);
     const long before = varnolt_test::OpenHandleCount();
     EXPECT_THROW(capture::Run("netstat\x80 -a -n"), std::runtime_error);
     // The program is found; its argument fails once the pipes and readers stand.

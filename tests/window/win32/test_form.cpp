@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <oleacc.h>
 
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -211,6 +213,51 @@ TEST_F(Form, ApplicationTitleIsTheExecutableName) {
     EXPECT_EQ(application_->Title(), "window_win32_tests");
     EXPECT_EQ(application_->MainForm(), form_);
     EXPECT_EQ(ui::Application, application_.get());
+}
+
+// The executable's path as the loader keeps it, one letter of it changed in
+// place for a scope: a file name Windows allows and the tests' folders cannot
+// make under Wine, such as one with a lone surrogate.
+class LoaderPathChanged {
+public:
+    LoaderPathChanged(wchar_t from, wchar_t to) {
+        const LIST_ENTRY* modules =
+            &NtCurrentTeb()->ProcessEnvironmentBlock->Ldr->InMemoryOrderModuleList;
+        auto* program = CONTAINING_RECORD(modules->Flink, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+        std::wstring_view path(program->FullDllName.Buffer, program->FullDllName.Length / 2);
+        const std::size_t at = path.rfind(from);
+        if (at != std::wstring_view::npos) {
+            letter_ = program->FullDllName.Buffer + at;
+            *letter_ = to;
+        }
+        from_ = from;
+    }
+    ~LoaderPathChanged() {
+        if (letter_ != nullptr)
+            *letter_ = from_;
+    }
+    LoaderPathChanged(const LoaderPathChanged&) = delete;
+    LoaderPathChanged& operator=(const LoaderPathChanged&) = delete;
+    bool changed() const { return letter_ != nullptr; }
+
+private:
+    wchar_t* letter_ = nullptr;
+    wchar_t from_ = 0;
+};
+
+// A name that is no well-formed UTF-16 still names the program: it starts,
+// and its taskbar button shows the name with U+FFFD for the lone surrogate.
+TEST(ApplicationName, LoneSurrogateInTheExecutablesNameIsShownNotRefused) {
+    const LoaderPathChanged lone(L'_', L'\xD800'); // window_win32<here>tests.exe
+    ASSERT_TRUE(lone.changed());
+    std::unique_ptr<ui::TApplication> application;
+    ASSERT_NO_THROW(application = std::make_unique<ui::TApplication>());
+    EXPECT_EQ(application->Title(), "window_win32\xEF\xBF\xBDtests");
+    HWND window = Hwnd(application->Handle());
+    ASSERT_NE(window, nullptr);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(window, caption, 64);
+    EXPECT_EQ(std::wstring(caption), L"window_win32\xFFFDtests");
 }
 
 // --- the application's window --------------------------------------------------------
