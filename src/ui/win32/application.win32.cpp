@@ -229,9 +229,16 @@ void TApplication::SetDesktopFileName(const std::string& /*name*/) {
 }
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
+    // Set first, as the window's procedure may look for it; a failed start
+    // leaves no pointer to an application that never was.
     Application = this;
-    title_ = detail::ProgramTitle(detail::ExecutablePath());
-    native_->CreateWindowFor(title_);
+    try {
+        title_ = detail::ProgramTitle(detail::ExecutablePath());
+        native_->CreateWindowFor(title_);
+    } catch (...) {
+        Application = nullptr;
+        throw;
+    }
 }
 
 TApplication::~TApplication() {
