@@ -221,8 +221,16 @@ TEST_F(Form, ApplicationTitleIsTheExecutableName) {
 class LoaderPathChanged {
 public:
     LoaderPathChanged(wchar_t from, wchar_t to) {
-        const LIST_ENTRY* modules =
-            &NtCurrentTeb()->ProcessEnvironmentBlock->Ldr->InMemoryOrderModuleList;
+        // Asked of ntdll rather than read through NtCurrentTeb, whose inline
+        // register read the compiler takes for an access out of bounds.
+        using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+        const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+        PROCESS_BASIC_INFORMATION basic{};
+        if (query == nullptr || query(::GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                      sizeof basic, nullptr) != 0)
+            return;
+        const LIST_ENTRY* modules = &basic.PebBaseAddress->Ldr->InMemoryOrderModuleList;
         auto* program = CONTAINING_RECORD(modules->Flink, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
         std::wstring_view path(program->FullDllName.Buffer, program->FullDllName.Length / 2);
         const std::size_t at = path.rfind(from);
