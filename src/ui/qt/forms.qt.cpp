@@ -217,6 +217,19 @@ private:
     qreal cut_allowance_ = 2;
 };
 
+// In UTF-16 units, the measure of the width rule.
+std::size_t LongestLine(const QString& text) {
+    qsizetype longest = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return static_cast<std::size_t>(longest);
+}
+
 // Cuts each line too wide for the box to what it can show; answers the
 // numbers (from 1) of the lines cut.
 std::vector<std::size_t> CutLinesTooWide(QString& text, const LineWidths& widths,
@@ -351,10 +364,8 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Decoded by the locale's encoding, the joined bytes let go at once.
     QString text = FromLocal(lines.JoinedWithBreaks("\n"));
     ReplaceLineShapingCharacters(text);
-    // No locale encoding makes more UTF-16 units of a line than it has bytes.
-    std::size_t longest_line = 0;
-    for (const std::string& line : lines)
-        longest_line = std::max(longest_line, line.size());
+    // Counted in the decoded text: a locale's byte can be several characters.
+    const std::size_t longest_line = LongestLine(text);
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
     const std::vector<std::size_t> cut = CutLinesTooWide(
         text, LineWidths(edit->font(), edit->document()->defaultTextOption()), longest_line);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -37,32 +38,15 @@ public:
     QString Decode(std::string_view bytes) const {
         if (utf8_)
             return FromUtf8(bytes);
-        // Locale encodings give at most one UTF-16 unit per byte.
-        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-        Converter convert(kUtf16, codeset_.c_str());
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t in_left = bytes.size();
-        char* out = reinterpret_cast<char*>(text.data());
-        std::size_t out_left = bytes.size() * sizeof(char16_t);
-        while (in_left > 0) {
-            if (convert.Step(&in, &in_left, &out, &out_left))
-                break;
-            // A character the converter holds back, to compose it with a mark
-            // that may follow (CP1255, CP1258), comes before the bad byte.
-            convert.Flush(&out, &out_left);
-            if (out_left < sizeof(char16_t))
-                throw std::length_error("decoded text longer than its estimate");
-            // A byte that is no character here shows as the replacement character.
-            const char16_t replacement = QChar::ReplacementCharacter;
-            std::memcpy(out, &replacement, sizeof replacement);
-            out += sizeof replacement;
-            out_left -= sizeof replacement;
-            ++in;
-            --in_left;
-        }
-        convert.Flush(&out, &out_left);
-        text.truncate(static_cast<qsizetype>(bytes.size() - out_left / sizeof(char16_t)));
-        return text;
+        // Most locale encodings give at most one UTF-16 unit per byte, but not
+        // every one: a TSCII byte is a Tamil ligature of up to four characters.
+        // glibc's TSCII converter loses characters when it stops for room in the
+        // middle of one, so a conversion that runs out of room is thrown away
+        // and done again from the start with twice the room.
+        for (qsizetype room = std::max<qsizetype>(static_cast<qsizetype>(bytes.size()), 1);;
+             room *= 2)
+            if (std::optional<QString> text = DecodeWithin(bytes, room))
+                return *std::move(text);
     }
 
 private:
@@ -72,10 +56,12 @@ private:
     static constexpr const char* kUtf16 = "UTF-16BE";
 #endif
 
-    // One iconv conversion. Step answers true once all the input is converted
-    // and false when it stopped at a character it cannot convert.
+    // One iconv conversion. Step and Flush answer false when the output has
+    // no room left.
     class Converter {
     public:
+        enum class Stop { kDone, kNoRoom, kBadByte };
+
         Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
             if (cd_ == reinterpret_cast<iconv_t>(-1))
                 throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
@@ -83,22 +69,54 @@ private:
         ~Converter() { ::iconv_close(cd_); }
         Converter(const Converter&) = delete;
         Converter& operator=(const Converter&) = delete;
-        bool Step(char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
+        Stop Step(char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
             if (::iconv(cd_, in, in_left, out, out_left) != static_cast<std::size_t>(-1))
-                return true;
-            if (errno == E2BIG)
-                throw std::length_error("converted text longer than its estimate");
-            return false;
+                return Stop::kDone;
+            return errno == E2BIG ? Stop::kNoRoom : Stop::kBadByte;
         }
         // Writes out what the conversion still holds and starts it afresh.
-        void Flush(char** out, std::size_t* out_left) {
-            if (::iconv(cd_, nullptr, nullptr, out, out_left) == static_cast<std::size_t>(-1))
-                throw std::length_error("converted text longer than its estimate");
+        bool Flush(char** out, std::size_t* out_left) {
+            if (::iconv(cd_, nullptr, nullptr, out, out_left) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno != E2BIG)
+                throw std::runtime_error("the locale's converter could not finish");
+            return false;
         }
 
     private:
         iconv_t cd_;
     };
+
+    // The whole text decoded in at most `room` UTF-16 units, or nothing.
+    std::optional<QString> DecodeWithin(std::string_view bytes, qsizetype room) const {
+        QString text(room, Qt::Uninitialized);
+        Converter convert(kUtf16, codeset_.c_str());
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = bytes.size();
+        char* out = reinterpret_cast<char*>(text.data());
+        std::size_t out_left = static_cast<std::size_t>(room) * sizeof(char16_t);
+        while (in_left > 0) {
+            const Converter::Stop stop = convert.Step(&in, &in_left, &out, &out_left);
+            if (stop == Converter::Stop::kDone)
+                break;
+            // A character the converter holds back, to compose it with a mark
+            // that may follow (CP1255, CP1258), comes before the bad byte.
+            if (stop == Converter::Stop::kNoRoom || !convert.Flush(&out, &out_left) ||
+                out_left < sizeof(char16_t))
+                return std::nullopt;
+            // A byte that is no character here shows as the replacement character.
+            const char16_t replacement = QChar::ReplacementCharacter;
+            std::memcpy(out, &replacement, sizeof replacement);
+            out += sizeof replacement;
+            out_left -= sizeof replacement;
+            ++in;
+            --in_left;
+        }
+        if (!convert.Flush(&out, &out_left))
+            return std::nullopt;
+        text.truncate(room - static_cast<qsizetype>(out_left / sizeof(char16_t)));
+        return text;
+    }
 
     LocaleEncoding() {
         if (locale_t environment = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {

@@ -565,6 +565,11 @@ const LocaleCase kLocaleCases[] = {
      "\x84\x31\x95\x33TCP a\x84\x31\x95\x33" "b\r\n", u8"\uFEFFTCP a\uFEFFb\n"},
     {"Latin1ByteOrderMarkBytes", "de_DE.ISO-8859-1", "de_DE", "ISO-8859-1", "\xEF\xBB\xBFTCP\r\n",
      u8"\u00EF\u00BB\u00BFTCP\n"},
+    // One TSCII byte can be a ligature of up to four characters: the text
+    // shown is longer than the bytes netstat wrote.
+    {"TsciiLigatures", "ta_IN.TSCII", "ta_IN", "TSCII", "TCP \x82\x87\x82\x82\x82\r\n",
+     u8"TCP \u0BB8\u0BCD\u0BB0\u0BC0\u0B95\u0BCD\u0BB7\u0BB8\u0BCD\u0BB0\u0BC0"
+     u8"\u0BB8\u0BCD\u0BB0\u0BC0\u0BB8\u0BCD\u0BB0\u0BC0\n"},
 };
 
 class InLocale : public ::testing::TestWithParam<LocaleCase> {};
