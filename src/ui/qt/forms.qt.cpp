@@ -118,14 +118,15 @@ public:
         // Trailing spaces count: they are part of the line a person scrolls over.
         option_.setWrapMode(QTextOption::NoWrap);
         option_.setFlags(option_.flags() | QTextOption::IncludeTrailingSpaces);
-        unit_bound_ = std::max<qreal>({kUnitBoundEm * QFontInfo(font).pixelSize(),
-                                       QFontMetricsF(font).maxWidth(), option_.tabStopDistance(),
-                                       1});
-        cut_allowance_ = 2 * unit_bound_;
+        const qreal em = QFontInfo(font).pixelSize();
+        unit_bound_ = std::max<qreal>(
+            {kGlyphBoundEm * em, QFontMetricsF(font).maxWidth(), option_.tabStopDistance(), 1});
+        cut_allowance_ = std::max<qreal>(
+            {kCutAllowanceEm * em, 2 * QFontMetricsF(font).maxWidth(), 2 * option_.tabStopDistance(), 2});
     }
 
     // The fewest UTF-16 units a line needs to be too wide: no unit advances
-    // more than the bound.
+    // more than one glyph's bound.
     std::size_t ShortestTooWide() const {
         return static_cast<std::size_t>(kWidestLine / unit_bound_);
     }
@@ -152,8 +153,13 @@ public:
             if (end < length && line[end].isLowSurrogate() && line[end - 1].isHighSurrogate())
                 --end;
             const QStringView part = line.sliced(at, end - at);
-            sum += context.isEmpty() ? Advance(part)
-                                     : Advance(context + part.toString()) - Advance(context);
+            const qreal advance = context.isEmpty()
+                                      ? Advance(part)
+                                      : Advance(context + part.toString()) - Advance(context);
+            // A piece of glyphs wider than any font here wraps round on its own.
+            if (advance < 0)
+                return surely_shown;
+            sum += advance;
             if (sum + allowance < kWidestLine)
                 surely_shown = end;
             if (sum - allowance >= kWidestLine)
@@ -176,10 +182,15 @@ public:
 private:
     // The box's document adds a margin on either side.
     static constexpr double kWidestLine = (1 << 25) - 64;
-    // No character advances anywhere near this many ems: the widest glyphs
-    // (ligatures such as U+FDFD) and a tab stop are a few ems across, and every
-    // installed font's widest glyph is checked against a quarter of it.
-    static constexpr qreal kUnitBoundEm = 64;
+    // No glyph advances further than this many ems, in any font: an advance
+    // is at most 65,535 font units, and an em at least 16. (A font that shapes
+    // one character into several glyphs could go past it; no font does so for
+    // more than a few.) Lines shorter than this allows are not measured.
+    static constexpr qreal kGlyphBoundEm = 65535.0 / 16;
+    // What a cut between two pieces can change (a kerning pair, a ligature, a
+    // mark's cluster across it): the widest glyphs are a few ems across, and
+    // every installed font's widest glyph is checked against a small part of it.
+    static constexpr qreal kCutAllowanceEm = 128;
     static constexpr qsizetype kPiece = 1024;
 
     qreal Advance(QStringView text) const {

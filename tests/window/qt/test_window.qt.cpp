@@ -719,6 +719,19 @@ struct WidthCase {
 
 class LineWidth : public Window, public ::testing::WithParamInterface<WidthCase> {
 protected:
+    // A font of one glyph, U+E000, 650 ems wide: far wider than any font here,
+    // a fallback the box may meet on someone else's machine.
+    void SetUp() override {
+        Window::SetUp();
+        wide_font_ = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
+        ASSERT_GE(wide_font_, 0);
+    }
+    void TearDown() override {
+        QFontDatabase::removeApplicationFont(wide_font_);
+        Window::TearDown();
+    }
+    int wide_font_ = -1;
+
     // As the box lays a line out: its font, its tab stops, one line.
     static qreal LaidOutWidth(const QString& line) {
         QTextLayout layout(line, memo()->font());
@@ -816,7 +829,8 @@ TEST_F(Window, EveryLineTooWideIsNamedAndEachOtherLineShows) {
 // may fall back to, has its widest glyph far under that, and the tab stop too.
 TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
     const int pixels = QFontInfo(memo()->font()).pixelSize();
-    const qreal bound = 64.0 * pixels;
+    // What the box allows for at each cut between the pieces of a long line.
+    const qreal bound = 128.0 * pixels / 2;
     EXPECT_LT(memo()->tabStopDistance(), bound);
     const QStringList families = QFontDatabase::families();
     ASSERT_FALSE(families.isEmpty());
@@ -848,6 +862,9 @@ const WidthKind kWidthKinds[] = {
     {"MarksTheFontLacks", "tcp x", u8"\u0941", 500000, 5500000},
     // 400,000 tabs reach 32,000,000 pixels: just under.
     {"Tabs", "", "\t", 400000, 460000},
+    // A glyph of 650 ems, from a fallback font: lines far shorter than any
+    // other kind's are too wide.
+    {"GlyphWiderThanAnyFontHere", "", u8"\uE000", 2000, 5000},
 };
 
 std::vector<WidthCase> WidthCases() {
