@@ -229,16 +229,11 @@ void TApplication::SetDesktopFileName(const std::string& /*name*/) {
 }
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
-    // Set first, as the window's procedure may look for it; a failed start
-    // leaves no pointer to an application that never was.
+    title_ = detail::ProgramTitle(detail::ExecutablePath());
+    native_->CreateWindowFor(title_);
+    // Last: a start that throws leaves no pointer to an application that never
+    // was. Its window asks for the main form only once there is one.
     Application = this;
-    try {
-        title_ = detail::ProgramTitle(detail::ExecutablePath());
-        native_->CreateWindowFor(title_);
-    } catch (...) {
-        Application = nullptr;
-        throw;
-    }
 }
 
 TApplication::~TApplication() {
