@@ -1,5 +1,7 @@
-// Windows' scoped owners, every one of them: kernel handles, GDI objects, the
-// screen's device context, and an object selected into a device context.
+// Windows' scoped owners of kernel handles, GDI objects and the screen's device
+// context, and a scope that keeps an object selected into a device context.
+// (A window's own handle is owned by its control, a hook and a thread
+// attribute list by the code that needs them.)
 #pragma once
 
 #include "base/owned.h"

@@ -26,9 +26,10 @@ struct Result {
 // Starts `command_line` hidden, with no standard input, and returns once the
 // child has ended, with everything it wrote to either stream; a process it
 // started and left behind holding its streams is not waited for. The program is
-// the command line's first token, looked up on the search path (on Windows
-// after the system folder and the Windows folder) but never in the current
-// directory nor the program's own folder. On Windows the command line is UTF-8;
+// the command line's first token, looked up in the search path's absolute
+// entries (on Windows after the system folder and the Windows folder), and not
+// in the current directory or the program's own folder unless an absolute
+// entry names them. On Windows the command line is UTF-8;
 // one that is not throws std::runtime_error, and nothing is started. Every
 // handle, descriptor and child is released on every path; a std::bad_alloc
 // while collecting output is rethrown only after the child has ended and

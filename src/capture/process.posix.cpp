@@ -26,11 +26,12 @@ extern char** environ;
 namespace capture::platform {
 namespace {
 
-// A read takes whatever a pipe holds (64 KiB at most on Linux): four times
+// A read takes whatever a pipe holds (64 KiB in a pipe of Linux's default size): four times
 // fewer system calls than small reads, which halves the cost of a large capture.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Where the system cannot say how much a pipe holds: Linux's largest pipe.
+// Where the system cannot say how much a pipe holds: the most an unprivileged
+// program may grow a pipe to by Linux's default (its pipe-max-size).
 constexpr std::size_t kMaxPipeCapacity = 1024 * 1024;
 
 // Without a descriptor that tells the child's end, the loop looks for it this often.

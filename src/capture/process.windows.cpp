@@ -207,9 +207,10 @@ std::wstring Startable(const std::wstring& program) {
 } // namespace
 
 // Finds the program in the system folder, then the Windows folder, then the
-// absolute PATH entries. Unlike CreateProcess, never in our own folder or the
-// current directory: a folder made under C:\ is writable by every local user,
-// so a netstat.exe planted there would run with the rights of whoever presses.
+// absolute PATH entries. Unlike CreateProcess, not in our own folder (unless
+// PATH names it) nor the current directory: a folder made under C:\ is
+// writable by every local user, so a netstat.exe planted there would run with
+// the rights of whoever presses.
 // A program given with a path (or a drive) is taken as it is.
 NativePath ResolveProgram(const std::string& program) {
     const std::wstring name = base::Widen(program);

@@ -54,14 +54,14 @@ bool BringsIntoView(FocusCause cause) {
     return false;
 }
 
-int WheelLines::Turn(int delta, int lines_per_notch) {
+long long WheelLines::Turn(int delta, int lines_per_notch) {
     const long long turn = static_cast<long long>(delta) * lines_per_notch;
     if ((turn < 0 && kept_ > 0) || (turn > 0 && kept_ < 0))
         kept_ = 0;
     kept_ += turn;
     const long long lines = kept_ / kNotch; // toward zero: a part of a line stays kept
     kept_ -= lines * kNotch;
-    return static_cast<int>(lines);
+    return lines;
 }
 
 } // namespace ui::autoscroll

@@ -72,6 +72,9 @@ enum class FocusCause {
 // does: the keyboard's moves and the window's activation, so that a person
 // sees where the keys go; not a click, whose control is in view already where
 // it was pointed at, nor the program's own choices, which keep the view.
+// (Qt reports every cause; the Win32 backend sees only the keyboard's moves
+// and the activation, the causes that bring a control into view, and asks
+// about those.)
 bool BringsIntoView(FocusCause cause);
 
 // A wheel's turn as Windows counts it (WHEEL_DELTA): 120 to a notch, positive
@@ -83,8 +86,10 @@ constexpr int kNotch = 120;
 // turn the other way drops what was kept, as the system's own controls do.
 class WheelLines {
 public:
-    // The whole lines the turn gives, positive away from the user.
-    int Turn(int delta, int lines_per_notch);
+    // The whole lines the turn gives, positive away from the user: counted
+    // wide, since a setting of many lines a notch times a fast turn passes
+    // what an int holds.
+    long long Turn(int delta, int lines_per_notch);
 
 private:
     long long kept_ = 0; // delta times lines, less what was given as lines

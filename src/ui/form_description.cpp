@@ -27,7 +27,8 @@ private:
 
     // The one place the reader passes a line break: names, numbers and quoted
     // strings end before one. So the line is counted as the reader goes, and
-    // the text is read once, whatever its size.
+    // the text is read in one linear pass, whatever its size (a word may be
+    // looked at twice, never the text before it).
     void SkipSpace() {
         while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
             line_ += text_[pos_] == '\n';

@@ -50,7 +50,8 @@ TFontArgs ReadFont(const FormObject& form) {
                                         {"OEM_CHARSET", TFontCharset::Oem}});
     // Controls draw their text in the system's colours on Windows and in the
     // desktop palette's under Qt: what clWindowText asks for. The form layer
-    // offers no other colour, and refuses one rather than drop it unseen.
+    // offers no other colour for the form's font, and refuses one rather than
+    // drop it unseen.
     if (const std::optional<std::string> color = form.Identifier("Font.Color");
         color && *color != "clWindowText")
         form.Reject("Font.Color", "has an unknown value: " + *color);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -142,14 +143,14 @@ struct WheelCase {
     const char* name;
     int lines_per_notch;
     std::vector<int> turns;
-    std::vector<int> lines; // what each turn gives
+    std::vector<long long> lines; // what each turn gives
 };
 
 class Wheel : public ::testing::TestWithParam<WheelCase> {};
 
 TEST_P(Wheel, TurnsAddUpToWholeLines) {
     WheelLines wheel;
-    std::vector<int> lines;
+    std::vector<long long> lines;
     for (const int turn : GetParam().turns)
         lines.push_back(wheel.Turn(turn, GetParam().lines_per_notch));
     EXPECT_EQ(lines, GetParam().lines);
@@ -168,7 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"TurningBackDropsWhatWasKept", 3, {-30, 30, 30}, {0, 0, 1}},
                       WheelCase{"OneLineANotch", 1, {-60, -60, -120}, {0, -1, -1}},
                       WheelCase{"NoLinesScrollsNothing", 0, {120, 120}, {0, 0}},
-                      WheelCase{"ManyNotchesAtOnce", 3, {-1200}, {-30}}),
+                      WheelCase{"ManyNotchesAtOnce", 3, {-1200}, {-30}},
+                      // The most lines a notch the system can hand over, in the
+                      // fastest turn one message can carry.
+                      WheelCase{"MoreLinesThanAnIntHolds",
+                                std::numeric_limits<int>::max(),
+                                {32767},
+                                {32767LL * std::numeric_limits<int>::max() / 120}}),
     varnolt_test::CaseName());
 
 } // namespace

@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"TRejectUnknownScrollBars",
                       "form description, line 18: memo.ScrollBars has an unknown value: "
                       "ssDiagonal"},
-        // Both scale every size: zero or less would divide by zero or mirror.
+        // Sizes are divided by them (on Windows the font by PixelsPerInch, the
+        // controls by TextHeight): zero or less would divide by zero or mirror.
         RejectionCase{"TRejectNoPixelsPerInch",
                       "form description, line 4: f.PixelsPerInch must be positive"},
         RejectionCase{"TRejectNegativeTextHeight",

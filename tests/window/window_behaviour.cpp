@@ -374,8 +374,8 @@ TEST_P(TabStopOff, IsPassedByTheKeyboard) {
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->Name(), GetParam().focused);
 
-    window_test::Focus(*form->cmdPassedBy);
-    EXPECT_EQ(window_test::FocusedControl(*form), form->cmdPassedBy) << "as a click gives it";
+    window_test::ClickOn(*form->cmdPassedBy);
+    EXPECT_EQ(window_test::FocusedControl(*form), form->cmdPassedBy);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
-// What the window's behaviour suite needs of a form-layer backend. Everything
-// else about a press is the same on both platforms and is tested once, in
-// window_behaviour.cpp; each backend's test program implements these.
+// What the window's behaviour suite needs of a form-layer backend. What a press
+// does the same on both platforms is tested in window_behaviour.cpp, written
+// once for both (each backend's end-to-end tests repeat a little of it through
+// the real program); each backend's test program implements these.
 #pragma once
 
 #include "frmProcess.h"
@@ -51,6 +52,9 @@ void Type(const std::string& text);
 // The form's control that has the keyboard focus, or null.
 ui::TControl* FocusedControl(ui::TForm& form);
 void Focus(ui::TControl& control);
+// Presses and releases the left mouse button over the middle of `control`, as
+// the platform delivers a click, and lets every resulting message run.
+void ClickOn(ui::TControl& control);
 void PutOnClipboard(const std::string& text);
 // The window a control is a child of.
 ui::NativeHandle ParentOf(const ui::TControl& control);

@@ -202,9 +202,9 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
 }
 
 void TApplication::Native::ShowMainForm(TForm& main) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    ::GetStartupInfoA(&startup);
+    ::GetStartupInfoW(&startup);
     const WORD show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
     HWND form = static_cast<HWND>(main.Handle());

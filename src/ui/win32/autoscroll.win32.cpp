@@ -6,6 +6,7 @@
 #include "ui/win32/forms.win32.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ui::win32 {
 namespace {
@@ -139,10 +140,13 @@ void ScrollWheel(TForm& form, int bar, int delta) {
     // The setting is whatever the registry holds (Wine hands other programs
     // 2^31 - 1 after "a screen at a time"). Beyond the lines that cross the
     // whole range even in the smallest part of a notch, more changes nothing;
-    // capped there, and the step counted wide, nothing below overflows.
+    // capped there, and the turn and the step counted wide, nothing below
+    // overflows.
     const long long crossing =
         static_cast<long long>(autoscroll::kNotch) * (axis.maximum / kScrollLine + 1);
-    const int per_notch = pages ? 1 : static_cast<int>(std::min<long long>(lines, crossing));
+    const int per_notch = pages ? 1
+                                : static_cast<int>(std::min<long long>(
+                                      {lines, crossing, std::numeric_limits<int>::max()}));
     autoscroll::WheelLines& kept = horizontal ? native.wheel_horizontal : native.wheel_vertical;
     const long long turned = kept.Turn(delta, per_notch);
     // The vertical wheel turned away from the user goes up; the horizontal one goes right.

@@ -17,7 +17,10 @@ namespace win32 {
 // Decodes text of one code page piece by piece. A character whose bytes a cut
 // parts (a double-byte lead byte whose trail, maybe a 0x5C, opens the next
 // piece; a UTF-8 sequence) is held back until its rest arrives, so none is
-// split or lost, wherever the pieces end.
+// split or lost, wherever the pieces end, in a single-byte, a double-byte or
+// the UTF-8 code page: every kind a console's OEM code page is. (Code pages of
+// longer sequences, such as GB18030's 54936, are taken piece by piece, as a
+// single-byte one is.)
 class CodePageDecoder {
 public:
     explicit CodePageDecoder(UINT code_page);

@@ -383,8 +383,10 @@ void TForm::NativeFinishCreate() {
 }
 
 std::string LoadFormDescription(const std::string& class_name) {
-    HMODULE module = ::GetModuleHandleA(nullptr);
-    HRSRC resource = ::FindResourceA(module, class_name.c_str(), UI_FORM_DESCRIPTION);
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    // RT_RCDATA is a number, which either form of the call takes.
+    const auto type = MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(UI_FORM_DESCRIPTION));
+    HRSRC resource = ::FindResourceW(module, base::Widen(class_name).c_str(), type);
     HGLOBAL loaded = resource != nullptr ? ::LoadResource(module, resource) : nullptr;
     const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
     if (bytes == nullptr)

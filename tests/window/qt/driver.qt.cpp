@@ -126,6 +126,10 @@ void Focus(ui::TControl& control) {
     static_cast<QWidget*>(control.Handle())->setFocus();
 }
 
+void ClickOn(ui::TControl& control) {
+    QTest::mouseClick(static_cast<QWidget*>(control.Handle()), Qt::LeftButton);
+}
+
 void PutOnClipboard(const std::string& text) {
     QApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -824,9 +824,10 @@ TEST_F(Window, EveryLineTooWideIsNamedAndEachOtherLineShows) {
     }
 }
 
-// The box measures only lines long enough to be too wide if every UTF-16 unit
-// advanced 64 ems (src/ui/qt/forms.qt.cpp). Every font here, any of which Qt
-// may fall back to, has its widest glyph far under that, and the tab stop too.
+// The box allows for a cut between two pieces of a long line as 128 ems of
+// change in its width (src/ui/qt/forms.qt.cpp). Every font here, any of which
+// Qt may fall back to, has its widest glyph under an eighth of that, and the
+// tab stop under half.
 TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
     const int pixels = QFontInfo(memo()->font()).pixelSize();
     // What the box allows for at each cut between the pieces of a long line.

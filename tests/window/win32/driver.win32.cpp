@@ -139,6 +139,17 @@ void Focus(ui::TControl& control) {
     ::SetFocus(Hwnd(control.Handle()));
 }
 
+void ClickOn(ui::TControl& control) {
+    const HWND target = Hwnd(control.Handle());
+    RECT client;
+    ::GetClientRect(target, &client);
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    ::PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    ui::Application->ProcessMessages();
+    ::PostMessageW(target, WM_LBUTTONUP, 0, middle);
+    ui::Application->ProcessMessages();
+}
+
 void PutOnClipboard(const std::string& text) {
     if (!::OpenClipboard(nullptr))
         throw std::runtime_error("cannot open the clipboard");

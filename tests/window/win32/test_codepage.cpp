@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,17 @@
 namespace {
 
 using varnolt_test::operator<<;
+
+// Run in a locale whose code page the tables are to meet as the system's own,
+// the test names the code page it expects, and the run is worth nothing
+// unless the system reports it.
+TEST(SystemCodePage, IsTheOneTheRunAsksFor) {
+    const char* expected = std::getenv("VARNOLT_EXPECT_OEMCP");
+    if (expected == nullptr)
+        GTEST_SKIP() << "no code page asked for";
+    EXPECT_EQ(::GetOEMCP(), static_cast<UINT>(std::atoi(expected)));
+    EXPECT_EQ(::GetACP(), static_cast<UINT>(std::atoi(expected)));
+}
 
 struct DecodeCase {
     const char* name;
