@@ -117,8 +117,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 computer has right now. Its one window has a button, Show IT: a press runs
 netstat -a -n -t -u hidden (every TCP and UDP socket, IPv4 and IPv6, and
 no UNIX sockets) and shows what it printed, line by line, in a
-read-only text box that can be selected and copied. Nothing is parsed,
-converted or kept, and the program needs no settings.")
+read-only text box that can be selected and copied. The output is not
+parsed, nothing is kept between presses, and the program needs no
+settings.")
 # The package needs a maintainer with an address; checked when CPack runs, so
 # that a build for cmake --install needs none.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_debian_check.cmake)
