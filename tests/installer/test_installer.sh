@@ -7,7 +7,8 @@
 #   3. install into a folder holding another program's LICENSE and
 #      uninstall.exe and a photo: Varnolt goes into a folder of its own inside
 #      it; uninstall: those files are untouched;
-#   4. a folder Varnolt that holds another LICENSE is refused, untouched;
+#   4. a folder Varnolt that holds another LICENSE, Varnolt.exe or
+#      uninstall.exe is refused with exit code 2, untouched;
 #   5. the folder page driven as a person would: C:\Typed typed, then Install,
 #      gives C:\Typed\Varnolt;
 #   6. /D=C:\ gives C:\Varnolt, not the installation registered elsewhere;
@@ -191,14 +192,18 @@ uninstall 'C:\Shared\Varnolt'
 untouched "$drive_c/Shared" "by the uninstall"
 [ ! -e "$drive_c/Shared/Varnolt" ] || fail "C:\\Shared\\Varnolt is left"
 
-echo "== a folder with someone else's LICENSE is refused"
-foreign "$drive_c/Other/Varnolt" LICENSE
-timeout 120 "$wine" "$setup" /S '/D=C:\Other\Varnolt'
-status=$?
-settle refused
-[ $status -ne 0 ] || fail "the installer took C:\\Other\\Varnolt, which holds another LICENSE"
-untouched "$drive_c/Other/Varnolt" "by the refused install"
-[ "$(ls -A "$drive_c/Other/Varnolt")" = LICENSE ] || fail "written into C:\\Other\\Varnolt: $(ls -A "$drive_c/Other/Varnolt")"
+echo "== a folder with someone else's file of one of Varnolt's names is refused"
+for name in LICENSE Varnolt.exe uninstall.exe; do
+    echo "-- $name"
+    rm -rf "$drive_c/Other" "$drive_c/Other.sha256"
+    foreign "$drive_c/Other/Varnolt" "$name"
+    timeout 120 "$wine" "$setup" /S '/D=C:\Other\Varnolt'
+    status=$?
+    settle refused
+    [ $status -eq 2 ] || fail "the installer ended with $status for C:\\Other\\Varnolt, which holds another $name"
+    untouched "$drive_c/Other/Varnolt" "by the refused install"
+    [ "$(ls -A "$drive_c/Other/Varnolt")" = "$name" ] || fail "written into C:\\Other\\Varnolt: $(ls -A "$drive_c/Other/Varnolt")"
+done
 
 echo "== the folder page: C:\\Typed typed, then Install"
 foreign "$drive_c/Typed" notes.txt
@@ -231,7 +236,7 @@ for argument in '/D=Relative' '/D=' '/D=C:\Plain\Varnolt' '/D=C:\Plain' '/D=Q:\N
     timeout 120 "$wine" cmd /c "$setup_windows /S $argument"
     status=$?
     settle "$argument"
-    [ $status -ne 0 ] || fail "the installer took $argument"
+    [ $status -eq 2 ] || fail "the installer ended with $status for $argument"
     unchanged 'C:\Varnolt' "$before" "by an install given $argument"
     [ ! -e "$program_files" ] || fail "installed into Program Files when given $argument"
 done
@@ -245,7 +250,7 @@ for folder in '' 'C:\Elsewhere'; do
     echo "-- silently into ${folder:-the folder of the installation}"
     timeout 120 "$wine" "$setup" /S ${folder:+"/D=$folder"}
     status=$?
-    [ $status -ne 0 ] || fail "the installer ended with 0 while Varnolt ran"
+    [ $status -eq 2 ] || fail "the installer ended with $status while Varnolt ran"
     unchanged 'C:\Varnolt' "$before" "by an install while Varnolt ran"
 done
 [ ! -e "$drive_c/Elsewhere" ] || fail "written into C:\\Elsewhere while Varnolt ran: $(ls -A "$drive_c/Elsewhere")"
@@ -263,7 +268,8 @@ timeout 120 "$wine" 'C:\Varnolt\uninstall.exe' /S || fail "uninstall.exe did not
 probe '' 'Running.NoUninstallerLeft'
 unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
 uninstall_status "$drive_c/Varnolt/uninstall.exe" 'C:\Varnolt'
-[ $? -ne 0 ] || fail "the uninstaller ended with 0 while Varnolt ran"
+status=$?
+[ $status -eq 2 ] || fail "the uninstaller ended with $status while Varnolt ran"
 unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
 echo "-- on the pages: Retry and Cancel; Cancel changes nothing"
 waiting_copy "$drive_c/Varnolt/uninstall.exe"
@@ -283,7 +289,8 @@ timeout 120 "$wine" 'C:\Unpacked\uninstall.exe' /S || fail "the copied uninstall
 probe '' 'Running.NoUninstallerLeft'
 for folder in 'C:\Unpacked' 'C:\Varnolt2' 'C:\'; do
     uninstall_status "$drive_c/Unpacked/uninstall.exe" "$folder"
-    [ $? -ne 0 ] || fail "the uninstaller given $folder ended with 0"
+    status=$?
+    [ $status -eq 2 ] || fail "the uninstaller given $folder ended with $status"
 done
 untouched "$drive_c/Unpacked" "by an uninstaller copied there"
 untouched "$drive_c/Varnolt2" "by an uninstaller given that folder"
@@ -295,7 +302,8 @@ probe 'C:\Varnolt' 'Removed.*'
 [ ! -e "$drive_c/Varnolt" ] || fail "C:\\Varnolt is left: $(ls -A "$drive_c/Varnolt")"
 echo "-- with nothing installed"
 uninstall_status "$drive_c/Unpacked/uninstall.exe" 'C:\Unpacked'
-[ $? -ne 0 ] || fail "the uninstaller ended with 0 with nothing installed"
+status=$?
+[ $status -eq 2 ] || fail "the uninstaller ended with $status with nothing installed"
 untouched "$drive_c/Unpacked" "by an uninstaller with nothing installed"
 
 echo "== a registration whose InstallLocation alone names someone else's folder"
