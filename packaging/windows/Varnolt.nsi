@@ -6,14 +6,18 @@
 ; of either architecture take before they read anything: each file that goes
 ; is first moved aside in its own folder and held there open for writing,
 ; shared with no reader or writer (a running Varnolt, or any program with the
-; file open in any sharing mode, fails this), the new files are written, then
-; the link and the registration; any step that fails undoes every step
-; before it, so the machine holds the one installation it had or the one it
-; was asked for. Only then are the files moved aside deleted. A failure says so and offers Retry and Cancel (silently:
-; exit code 2); it never ends the person's program.
+; file open in any sharing mode, fails this), the new files and the link are
+; written, each made new and held by this run alone until its end, marked to
+; be deleted when let go until all are in place, then the registration; any
+; step that fails undoes every step before it, so the machine holds the one
+; installation it had or the one it was asked for. Only then are the files
+; moved aside deleted. What a run ended by force had moved aside, the next
+; run puts back first. A failure says so and offers Retry and Cancel
+; (silently: exit code 2); it never ends the person's program.
 ; Every folder (/D=, the folder page, the registry) is taken in the system's
 ; own spelling of its full path (GetFullPathNameW), once, before any rule reads
-; it or any comparison; one that does not fit NSIS's strings whole is refused.
+; it or any comparison; one whose folder Varnolt would not fit Windows' paths
+; (MAX_PATH) with every name a run puts in it is refused.
 ; The 32-bit and the 64-bit installer make one product: one registration in the
 ; 64-bit registry view on 64-bit Windows and one shortcut, so the one replaces
 ; the other in its folder. Two would put two entries named Varnolt under Apps &
@@ -106,11 +110,13 @@ Var Chosen
 Var OldDir
 ; The topmost folder an install created for $INSTDIR, or "".
 Var MadeTop
-; What an install has written so far, each 1 once begun.
-Var WroteExe
-Var WroteLicence
-Var WroteUninstaller
-Var WroteLink
+; The files an install writes, each held from its making to the end of the
+; run (see PlaceNew): the handle, or "".
+Var NewExe
+Var NewLicence
+Var NewUninstaller
+Var NewLink
+; 1 once an install has begun to write the registration.
 Var WroteRegistration
 ; The registration as it was before an install wrote it: each value, and
 ; whether it was there; HadAny is 1 when any of them was.
@@ -130,10 +136,26 @@ Var HadAny
 !insertmacro RegistrationValue NoRepair
 !insertmacro RegistrationValue EstimatedSize
 
-; The longest folder Setup takes: with the most a run adds to it,
-; "\Varnolt\uninstall.exe.removing" (31 characters), and the terminating zero,
-; every path built from it fits NSIS's strings whole.
-!define /math MAX_FOLDER ${NSIS_MAX_STRLEN} - 32
+; The longest folder Varnolt goes into: with the longest name a run puts in
+; it, "\uninstall.exe.removing" (23 characters), every path a run makes fits
+; in MAX_PATH, 260 characters with the terminating zero, which the shell's
+; links, a program's start and Windows' own paths hold (a Start-menu link to a
+; longer path is written with no target at all).
+!define MAX_FOLDER 236
+
+; A run ended by force (killed, the power gone) leaves what it had moved
+; aside as NAME.removing, and nothing of what it wrote: those files were
+; marked to be deleted as its handles closed (PlaceNew). So a file of the
+; registered installation, or its link, that is missing while its
+; NAME.removing is there was moved aside by such a run, and goes back before
+; anything else is read. (A NAME.removing beside its NAME is not known to be
+; ours: it stays, in the way, as MoveAside says.)
+!macro PutBackCutOff PATH
+    ${IfNot} ${FileExists} "${PATH}"
+    ${AndIf} ${FileExists} "${PATH}.removing"
+        Rename "${PATH}.removing" "${PATH}"
+    ${EndIf}
+!macroend
 
 ; What the installer and the uninstaller both need; NSIS wants each function
 ; twice, the uninstaller's named un.*.
@@ -242,24 +264,23 @@ Function ${un}FullPath
             ${EndIf}
         ${EndIf}
     ${EndIf}
-    ; A character no name on Windows may hold: NSIS would drop it from
-    ; $INSTDIR and install into another folder (C:\a*b into C:\ab).
-    StrLen $R2 $R0
-    StrCpy $R1 2
-    ${DoWhile} $R1 < $R2
-        StrCpy $R3 $R0 1 $R1
-        ${If} $R3 == "*"
-        ${OrIf} $R3 == "?"
-        ${OrIf} $R3 == '"'
-        ${OrIf} $R3 == "<"
-        ${OrIf} $R3 == ">"
-        ${OrIf} $R3 == "|"
-        ${OrIf} $R3 == ":"
-            StrCpy $R0 ""
-            ${ExitDo}
-        ${EndIf}
+    ; A character no name on Windows may hold, the control characters among
+    ; them: NSIS would drop it from $INSTDIR and install into another folder
+    ; (C:\a*b into C:\ab).
+    StrCpy $R3 '*?"<>|:'
+    StrCpy $R1 1
+    ${DoWhile} $R1 < 32
+        IntFmt $R2 "%c" $R1
+        StrCpy $R3 "$R3$R2"
         IntOp $R1 $R1 + 1
     ${Loop}
+    ; After the drive's colon, or the two backslashes of a share.
+    StrCpy $R1 $R0 "" 2
+    StrLen $R2 $R1
+    System::Call 'shlwapi::StrCSpnW(w R1, w R3) i .R1'
+    ${If} $R1 < $R2
+        StrCpy $R0 ""
+    ${EndIf}
     ${If} $R0 != ""
         ; The length without the terminating zero, or the size needed with it.
         System::Call 'kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .R1, p 0) i .R2'
@@ -333,9 +354,10 @@ Function ${un}MoveAside
         ${EndIf}
         Return
     ${EndIf}
-    ; The rename never replaces: a NAME.removing already there (someone
-    ; else's, or left by a run that was cut off) is not known to be ours, so
-    ; it stands in the way, named, and is never deleted.
+    ; The rename never replaces: a NAME.removing already there beside its
+    ; NAME (someone else's, or left by a run cut off in the moment after its
+    ; registration) is not known to be ours, so it stands in the way, named,
+    ; and is never deleted.
     System::Call 'kernel32::MoveFileW(w R0, w "$R0.removing") i .R2 ?e'
     Pop $R3
     ${If} $R2 = 0
@@ -353,6 +375,20 @@ Function ${un}MoveAside
         StrCpy $R1 ""
         Rename "$R0.removing" "$R0"
         StrCpy $R9 $R0
+    ${EndIf}
+FunctionEnd
+
+; What a run ended by force moved aside, put back (see PutBackCutOff above).
+Function ${un}PutBackCutOff
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "UninstallString"
+    ; Only a registration as Setup writes it names a folder of ours.
+    ${If} $R0 != ""
+    ${AndIf} $R1 == '"$R0\uninstall.exe"'
+        !insertmacro PutBackCutOff "$R0\Varnolt.exe"
+        !insertmacro PutBackCutOff "$R0\LICENSE"
+        !insertmacro PutBackCutOff "$R0\uninstall.exe"
+        !insertmacro PutBackCutOff "$SMPROGRAMS\Varnolt.lnk"
     ${EndIf}
 FunctionEnd
 
@@ -391,18 +427,97 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; Deletes the file PATH moved aside into HELD, through the handle that holds
-; it, so that no one opens it between.
+; Deletes the file held in HELD (moved aside from PATH, or one this run
+; wrote, PATH ""), through the handle that holds it, so that no one opens it
+; between.
 !macro Discard HELD PATH
     ${If} ${HELD} != ""
         ; FileDispositionInfo: delete when the last handle closes.
         System::Call 'kernel32::SetFileInformationByHandle(p ${HELD}, i 4, *i 1, i 1) i .R2'
         System::Call 'kernel32::CloseHandle(p ${HELD})'
         StrCpy ${HELD} ""
-        ${If} $R2 = 0
-            Delete /REBOOTOK "${PATH}.removing"
-        ${EndIf}
+        !if "${PATH}" != ""
+            ${If} $R2 = 0
+                Delete /REBOOTOK "${PATH}.removing"
+            ${EndIf}
+        !endif
     ${EndIf}
+!macroend
+
+; Writes the file $R0 (a copy in $PLUGINSDIR) as $R1, which no one else can
+; open while the run lasts: made new, never over a file that is there, held
+; with no sharing at all from its first moment, and marked to be deleted when
+; that handle closes. Undone, or ended by force, the run takes it with it;
+; only Keep makes it stay. $R2 is the handle, or "" when $R1 could not be
+; made; $R9 names $R1 when it could not be made or written whole (the disk
+; full, no permission, a name that someone took).
+Function PlaceNew
+    ; GENERIC_WRITE | DELETE, no sharing, CREATE_NEW
+    System::Call 'kernel32::CreateFileW(w R1, i 0x40010000, i 0, p 0, i 1, i 0x80, p 0) p .R2'
+    ${If} $R2 P= -1
+        StrCpy $R2 ""
+        StrCpy $R9 $R1
+        Return
+    ${EndIf}
+    ; FileDispositionInfo: deleted when the handle closes, until kept.
+    System::Call 'kernel32::SetFileInformationByHandle(p R2, i 4, *i 1, i 1) i .R3'
+    ${If} $R3 = 0
+        ; Not to be left behind: gone now, while no one else can have it.
+        System::Call 'kernel32::CloseHandle(p R2)'
+        StrCpy $R2 ""
+        Delete $R1
+        StrCpy $R9 $R1
+        Return
+    ${EndIf}
+    ; GENERIC_READ, shared for reading, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w R0, i 0x80000000, i 1, p 0, i 3, i 0x80, p 0) p .R3'
+    ${If} $R3 P= -1
+        StrCpy $R9 $R1
+        Return
+    ${EndIf}
+    System::Alloc 65536
+    Pop $R4
+    ${Do}
+        System::Call 'kernel32::ReadFile(p R3, p R4, i 65536, *i .R5, p 0) i .R6'
+        ${If} $R6 = 0
+            StrCpy $R9 $R1
+            ${ExitDo}
+        ${EndIf}
+        ${IfThen} $R5 = 0 ${|} ${ExitDo} ${|}
+        System::Call 'kernel32::WriteFile(p R2, p R4, i R5, *i .R7, p 0) i .R6'
+        ${If} $R6 = 0
+        ${OrIf} $R7 <> $R5
+            StrCpy $R9 $R1
+            ${ExitDo}
+        ${EndIf}
+    ${Loop}
+    System::Free $R4
+    System::Call 'kernel32::CloseHandle(p R3)'
+FunctionEnd
+
+; Writes SOURCE as PATH (see PlaceNew) into HELD, unless a step before failed.
+!macro PlaceNew HELD SOURCE PATH
+    ${If} $R9 == ""
+        StrCpy $R0 "${SOURCE}"
+        StrCpy $R1 "${PATH}"
+        Call PlaceNew
+        StrCpy ${HELD} $R2
+    ${EndIf}
+!macroend
+
+; The file written into HELD is to stay, unless a step before failed: no
+; longer marked to be deleted, and still held until the run's end.
+!macro Keep HELD PATH
+    ${If} $R9 == ""
+        System::Call 'kernel32::SetFileInformationByHandle(p ${HELD}, i 4, *i 0, i 1) i .R2'
+        ${IfThen} $R2 = 0 ${|} StrCpy $R9 "${PATH}" ${|}
+    ${EndIf}
+!macroend
+
+; Lets the file kept in HELD go, for everyone to use.
+!macro Release HELD
+    System::Call 'kernel32::CloseHandle(p ${HELD})'
+    StrCpy ${HELD} ""
 !macroend
 
 ; The files go into a folder Varnolt of their own: a folder the person picks
@@ -413,13 +528,8 @@ Function OwnFolder
     StrCpy $0 ""
     StrCpy $R0 "$Chosen"
     Call FullPath
-    StrLen $R1 $R0
     ${If} $R0 == ""
-    ${OrIf} $R1 > ${MAX_FOLDER}
-        StrCpy $0 "Setup cannot install into $\"$Chosen$\": it takes the full path of a folder \
-            on a drive or share, such as C:\Tools, of at most ${MAX_FOLDER} characters, and no \
-            part of it may be a file. Nothing has been changed."
-        Return
+        Goto unusable
     ${EndIf}
     StrLen $R1 "${FOLDER}"
     IntOp $R1 $R1 + 1
@@ -434,6 +544,14 @@ Function OwnFolder
             StrCpy $INSTDIR "$R0\${FOLDER}"
         ${EndIf}
     ${EndIf}
+    StrLen $R1 $INSTDIR
+    ${If} $R1 <= ${MAX_FOLDER}
+        Return
+    ${EndIf}
+unusable:
+    StrCpy $0 "Setup cannot install into $\"$Chosen$\": it takes the full path of a folder \
+        on a drive or share, such as C:\Tools, whose folder ${FOLDER} has at most ${MAX_FOLDER} \
+        characters, and no part of it may be a file. Nothing has been changed."
 FunctionEnd
 
 ; Sets $0 to a message when the folder holds a file named like one of ours that
@@ -478,8 +596,8 @@ Function RegisteredUnlessNamed
     System::Call 'kernel32::lstrlenW(p R0) i .R1'
     ${If} $R1 >= ${NSIS_MAX_STRLEN}
         StrCpy $0 "Setup's command line is longer than the ${NSIS_MAX_STRLEN} characters it can \
-            read whole; /D= takes the full path of a folder of at most ${MAX_FOLDER} characters. \
-            Nothing has been changed."
+            read whole; /D= takes the full path of a folder, whose folder ${FOLDER} has at most \
+            ${MAX_FOLDER} characters. Nothing has been changed."
         Call Unusable
     ${EndIf}
     ; NSIS takes /D= from its command line, after a space, as it is written.
@@ -521,6 +639,7 @@ Function .onInit
     Call OneAtATime
     SetShellVarContext all
     Call OneRegistryView
+    Call PutBackCutOff
     Call RegisteredUnlessNamed
     Call OwnFolder
     ${If} $0 == ""
@@ -608,15 +727,11 @@ Function Undo
         ${EndIf}
         StrCpy $WroteRegistration ""
     ${EndIf}
-    ${IfThen} $WroteLink == 1 ${|} Delete "$SMPROGRAMS\Varnolt.lnk" ${|}
+    !insertmacro Discard $NewLink ""
     !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"
-    ${IfThen} $WroteUninstaller == 1 ${|} Delete "$INSTDIR\uninstall.exe" ${|}
-    ${IfThen} $WroteLicence == 1 ${|} Delete "$INSTDIR\LICENSE" ${|}
-    ${IfThen} $WroteExe == 1 ${|} Delete "$INSTDIR\Varnolt.exe" ${|}
-    StrCpy $WroteLink ""
-    StrCpy $WroteUninstaller ""
-    StrCpy $WroteLicence ""
-    StrCpy $WroteExe ""
+    !insertmacro Discard $NewUninstaller ""
+    !insertmacro Discard $NewLicence ""
+    !insertmacro Discard $NewExe ""
     !insertmacro PutBack $OldUninstaller "$OldDir\uninstall.exe"
     !insertmacro PutBack $OldLicence "$OldDir\LICENSE"
     !insertmacro PutBack $OldExe "$OldDir\Varnolt.exe"
@@ -636,18 +751,6 @@ Function Undo
         StrCpy $MadeTop ""
     ${EndIf}
 FunctionEnd
-
-; Writes FILE with the given File or WriteUninstaller line, unless a step
-; before failed; WROTE is set first, so that Undo also removes a file cut
-; short (the disk full).
-!macro WriteNew WROTE FILE WRITE
-    ${If} $R9 == ""
-        StrCpy ${WROTE} 1
-        ClearErrors
-        ${WRITE}
-        ${IfThen} ${Errors} ${|} StrCpy $R9 "${FILE}" ${|}
-    ${EndIf}
-!macroend
 
 ; One install, all or nothing: $R9 is "" once Varnolt stands in $INSTDIR, and
 ; the earlier installation (in $OldDir, when that is another folder) is gone;
@@ -676,25 +779,29 @@ Function Install
         !insertmacro Aside "" $OldUninstaller "$OldDir\uninstall.exe"
     ${EndIf}
 
-    ${If} $R9 == ""
-        SetOutPath "$INSTDIR"
-    ${EndIf}
     ; Each name is free now: what was there is aside, or was not there when
-    ; CheckFolder looked under the lock.
-    SetOverwrite try
-    !insertmacro WriteNew $WroteExe "$INSTDIR\Varnolt.exe" 'File "/oname=Varnolt.exe" "${EXE}"'
-    !insertmacro WriteNew $WroteLicence "$INSTDIR\LICENSE" 'File "/oname=LICENSE" "${LICENSE_FILE}"'
-    !insertmacro WriteNew $WroteUninstaller "$INSTDIR\uninstall.exe" 'WriteUninstaller "$INSTDIR\uninstall.exe"'
-    SetOverwrite on
-
+    ; CheckFolder looked under the lock (and a file someone puts there since
+    ; stands in the way of PlaceNew).
+    !insertmacro PlaceNew $NewExe "$PLUGINSDIR\new\Varnolt.exe" "$INSTDIR\Varnolt.exe"
+    !insertmacro PlaceNew $NewLicence "$PLUGINSDIR\new\LICENSE" "$INSTDIR\LICENSE"
+    !insertmacro PlaceNew $NewUninstaller "$PLUGINSDIR\new\uninstall.exe" "$INSTDIR\uninstall.exe"
     !insertmacro Aside "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
     ${If} $R9 == ""
-        StrCpy $WroteLink 1
+        ; A link records the program it starts and its working folder (the
+        ; output folder), not where it lies itself.
+        SetOutPath "$INSTDIR"
         ClearErrors
-        CreateShortcut "$SMPROGRAMS\Varnolt.lnk" "$INSTDIR\Varnolt.exe" "" "$INSTDIR\Varnolt.exe" 0 \
+        CreateShortcut "$PLUGINSDIR\new\Varnolt.lnk" "$INSTDIR\Varnolt.exe" "" "$INSTDIR\Varnolt.exe" 0 \
             SW_SHOWNORMAL "" "${DESCRIPTION}"
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$SMPROGRAMS\Varnolt.lnk" ${|}
+        SetOutPath "$TEMP"
     ${EndIf}
+    !insertmacro PlaceNew $NewLink "$PLUGINSDIR\new\Varnolt.lnk" "$SMPROGRAMS\Varnolt.lnk"
+    ; Every new file in place: they stay, still held by this run alone.
+    !insertmacro Keep $NewExe "$INSTDIR\Varnolt.exe"
+    !insertmacro Keep $NewLicence "$INSTDIR\LICENSE"
+    !insertmacro Keep $NewUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro Keep $NewLink "$SMPROGRAMS\Varnolt.lnk"
 
     ; The registration last, once every file is in place.
     ${If} $R9 == ""
@@ -711,9 +818,9 @@ Function Install
         !insertmacro SaveDword EstimatedSize
         ; What this installer wrote, in KB, whatever else shares the folder.
         StrCpy $0 0
-        !insertmacro AddFileSize "$INSTDIR\Varnolt.exe"
-        !insertmacro AddFileSize "$INSTDIR\LICENSE"
-        !insertmacro AddFileSize "$INSTDIR\uninstall.exe"
+        !insertmacro AddFileSize "$PLUGINSDIR\new\Varnolt.exe"
+        !insertmacro AddFileSize "$PLUGINSDIR\new\LICENSE"
+        !insertmacro AddFileSize "$PLUGINSDIR\new\uninstall.exe"
         IntOp $0 $0 + 1023
         IntOp $0 $0 / 1024
         StrCpy $WroteRegistration 1
@@ -735,8 +842,12 @@ Function Install
         Call Undo
         Return
     ${EndIf}
-    ; Committed: what was moved aside goes, and the earlier folder with it
-    ; when nothing else is left in it.
+    ; Committed: the new files go to everyone, what was moved aside goes, and
+    ; the earlier folder with it when nothing else is left in it.
+    !insertmacro Release $NewExe
+    !insertmacro Release $NewLicence
+    !insertmacro Release $NewUninstaller
+    !insertmacro Release $NewLink
     !insertmacro Discard $HeldExe "$INSTDIR\Varnolt.exe"
     !insertmacro Discard $HeldLicence "$INSTDIR\LICENSE"
     !insertmacro Discard $HeldUninstaller "$INSTDIR\uninstall.exe"
@@ -745,11 +856,26 @@ Function Install
     !insertmacro Discard $OldUninstaller "$OldDir\uninstall.exe"
     !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"
     ${IfThen} $OldDir != "" ${|} RMDir "$OldDir" ${|}
-    StrCpy $WroteExe ""
-    StrCpy $WroteLicence ""
-    StrCpy $WroteUninstaller ""
-    StrCpy $WroteLink ""
     StrCpy $WroteRegistration ""
+FunctionEnd
+
+; What an install writes, made once in a folder of the run's own, from which
+; PlaceNew copies each into its place.
+Function MakeNewFiles
+    InitPluginsDir
+    ClearErrors
+    CreateDirectory "$PLUGINSDIR\new"
+    SetOutPath "$PLUGINSDIR\new"
+    File "/oname=Varnolt.exe" "${EXE}"
+    File "/oname=LICENSE" "${LICENSE_FILE}"
+    WriteUninstaller "$PLUGINSDIR\new\uninstall.exe"
+    SetOutPath "$TEMP"
+    ${If} ${Errors}
+        MessageBox MB_ICONSTOP "Setup cannot prepare its files in $PLUGINSDIR (the disk full, or no \
+            permission). Nothing has been changed." /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
 FunctionEnd
 
 Section "Varnolt"
@@ -779,6 +905,7 @@ Section "Varnolt"
         ${EndIf}
     ${EndIf}
 
+    Call MakeNewFiles
     ${Do}
         Call Install
         ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
@@ -812,6 +939,7 @@ Function un.onInit
     Call un.OneAtATime
     SetShellVarContext all
     Call un.OneRegistryView
+    Call un.PutBackCutOff
     Call un.Registered
     ${If} $0 != ""
         MessageBox MB_ICONSTOP "$0" /SD IDOK

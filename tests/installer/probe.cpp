@@ -6,7 +6,8 @@
 // Setup.* drive the installer (the command line VARNOLT_SETUP) or the
 // uninstaller (VARNOLT_UNINSTALL) through their pages as a person would, or
 // run one silently with a command line exactly as written (VARNOLT_RUN);
-// Held.* hold the installation's files open while a run would change them; and
+// Held.* hold the installation's files open while a run would change them, or
+// open the files a run writes as they appear; and
 // Running.* wait for what the driver started to show or to end.
 #include "support/shown_texts.h"
 #include "support/taskbar.win32.h"
@@ -540,6 +541,73 @@ TEST(Held, EveryFileInEverySharingModeStopsTheRun) {
             ::CloseHandle(held);
         }
     }
+}
+
+// Another program that opens every file of Varnolt's as soon as it appears
+// (as a virus scanner may), sharing it for reading only, as a silent run
+// (VARNOLT_RUN) writes the files named in VARNOLT_WATCH (separated by ;); a
+// file there already is watched for once it has been moved aside. The
+// Start-menu link (VARNOLT_HOLD) is held with no sharing, so the run fails
+// after writing the files and must undo them: exit code 2, and the driver
+// sees that nothing changed and nothing was left behind.
+struct Watcher {
+    std::vector<std::string> paths;
+    std::vector<HANDLE> held;
+    volatile LONG stop = 0;
+
+    static DWORD WINAPI Run(void* self) {
+        Watcher& w = *static_cast<Watcher*>(self);
+        std::vector<bool> was_there;
+        for (const std::string& path : w.paths)
+            was_there.push_back(::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        std::vector<bool> moved(w.paths.size(), false);
+        while (::InterlockedCompareExchange(&w.stop, 0, 0) == 0) {
+            for (std::size_t i = 0; i < w.paths.size(); ++i) {
+                if (was_there[i] && !moved[i]) {
+                    moved[i] = ::GetFileAttributesA((w.paths[i] + ".removing").c_str()) !=
+                               INVALID_FILE_ATTRIBUTES;
+                    continue;
+                }
+                HANDLE file = ::CreateFileA(w.paths[i].c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file != INVALID_HANDLE_VALUE)
+                    w.held.push_back(file);
+            }
+            ::Sleep(1);
+        }
+        return 0;
+    }
+};
+
+TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
+    const char* watch = std::getenv("VARNOLT_WATCH");
+    const char* link = std::getenv("VARNOLT_HOLD");
+    if (watch == nullptr || link == nullptr || std::getenv("VARNOLT_RUN") == nullptr)
+        GTEST_SKIP() << "VARNOLT_WATCH, VARNOLT_HOLD and VARNOLT_RUN name the files and the run";
+    HANDLE held_link = ::CreateFileA(link, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held_link, INVALID_HANDLE_VALUE) << link;
+    Watcher watcher;
+    for (std::string rest = watch; !rest.empty();) {
+        const std::size_t semicolon = rest.find(';');
+        watcher.paths.push_back(rest.substr(0, semicolon));
+        rest = semicolon == std::string::npos ? "" : rest.substr(semicolon + 1);
+    }
+    HANDLE thread = ::CreateThread(nullptr, 0, Watcher::Run, &watcher, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    {
+        Installer run("VARNOLT_RUN");
+        EXPECT_TRUE(run.Started());
+        EXPECT_EQ(run.ExitCode(), 2u);
+    }
+    ::InterlockedExchange(&watcher.stop, 1);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    // What it did get hold of (nothing, when the run holds what it writes) is
+    // let go before the driver looks.
+    for (HANDLE file : watcher.held)
+        ::CloseHandle(file);
+    ::CloseHandle(held_link);
 }
 
 // An uninstaller (VARNOLT_UNINSTALL) left open on its first page while a

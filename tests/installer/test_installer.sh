@@ -34,10 +34,14 @@
 #      during an install in place, an install elsewhere and an uninstall; two
 #      Setups on their pages; an uninstaller open on its first page while a
 #      silent Setup is started, then finished; two silent Setups started
-#      together; folders spelled another way, and one of 1,019 characters; a
-#      step failing half way through an install elsewhere; someone else's
-#      file named as a file is moved aside (NAME.removing), which stays
-#      untouched and refuses the run. Not shown under
+#      together; folders spelled another way, with a control character,
+#      whose folder Varnolt has 236 characters (the most) and 237, and one
+#      of 1,019 characters; a step failing half way through an install
+#      elsewhere; someone else's file named as a file is moved aside
+#      (NAME.removing), which stays untouched and refuses the run; the
+#      files a run writes opened by another program as they appear, the run
+#      failing after; a run ended by force half way, then the next run. Not
+#      shown under
 #      Wine: a read-only file (Wine runs as root here), a disk that is full,
 #      8.3 short names (Wine's are made up), shares, other sessions.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
@@ -433,10 +437,15 @@ C:\\T\\Varnolt.|C:\\T\\Varnolt
 C:\\T\\Space |C:\\T\\Space\\Varnolt
 C:\\T\\a*b|-
 C:\\T\\a<b|-
+C:\\T\\a$(printf '\t')b|-
+C:\\T\\a$(printf '\001')b|-
+C:\\T\\$(printf 'L%.0s' {1..223})|C:\\T\\$(printf 'L%.0s' {1..223})\\Varnolt
+C:\\T\\$(printf 'M%.0s' {1..224})|-
 C:\\$(printf 'x%.0s' {1..200})\\$(printf 'y%.0s' {1..200})\\$(printf 'z%.0s' {1..200})\\$(printf 'w%.0s' {1..200})\\$(printf 'v%.0s' {1..212})|-
 EOF2
 [ ! -e "$drive_c/TSub" ] || fail "C:\\TSub was made"
-[ ! -e "$drive_c/T/ab" ] || fail "C:\\T\\ab was made for C:\\T\\a*b or C:\\T\\a<b"
+[ ! -e "$drive_c/T/ab" ] || fail "C:\\T\\ab was made for C:\\T\\a*b, C:\\T\\a<b or a control character"
+[ ! -e "$drive_c/T/$(printf 'M%.0s' {1..224})" ] || fail "the folder whose Varnolt folder is 237 characters was made"
 [ ! -e "$drive_c/T/Varnolt/Varnolt" ] || fail "C:\\T\\Varnolt\\Varnolt was made"
 [ ! -e "$drive_c/$(printf 'x%.0s' {1..200})" ] || fail "a part of the 1,019-character folder was made"
 
@@ -476,4 +485,74 @@ for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnol
     rm -f "$blocker" "$(dirname "$blocker").sha256"
     whole "after someone else's $(basename "$blocker") stood in the way"
 done
+
+echo "== the files a run writes opened by another program as they appear, the run failing after"
+fresh 'C:\Fresh\Varnolt'
+for target in 'C:\Fresh\Varnolt' 'C:\Moved\Varnolt'; do
+    echo "-- into $target"
+    before="$(snapshot 'C:\Fresh\Varnolt')"
+    VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
+        VARNOLT_HOLD='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Varnolt.lnk' \
+        VARNOLT_RUN="$VARNOLT_SETUP /S /D=$target" probe '' 'Held.NewFilesOpenedAsTheyAppearAreUndoneAllTheSame'
+    settle "the run watched"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by a run whose new files were watched"
+    [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by an undone install: $(ls -AR "$drive_c/Moved")"
+    whole "after a run whose new files were watched"
+done
+
+echo "== a run ended by force half way, then the next run"
+# Stopped once it has moved files aside; whatever it had written goes with
+# it, and the next run (here one refused for its folder, so that nothing else
+# changes) first puts back what it had moved aside: the installation as it
+# was.
+forced_run() { # forced_run in-place | elsewhere
+    case "$1" in
+    in-place) timeout 120 "$wine" "$setup" /S ;;
+    elsewhere) timeout 120 "$wine" "$setup" /S '/D=C:\Moved' ;;
+    esac
+}
+for kind in in-place elsewhere; do
+    echo "-- $kind"
+    stopped=""
+    for attempt in 1 2 3; do
+        fresh 'C:\Fresh\Varnolt'
+        before="$(snapshot 'C:\Fresh\Varnolt')"
+        forced_run "$kind" &
+        runner=$!
+        for _ in $(seq 4000); do
+            [ -e "$drive_c/Fresh/Varnolt/LICENSE.removing" ] && break
+            kill -0 $runner 2>/dev/null || break
+            sleep 0.005
+        done
+        if [ -e "$drive_c/Fresh/Varnolt/LICENSE.removing" ]; then
+            "$wineserver" -k
+            stopped=1
+        fi
+        wait $runner
+        settle "the run ended by force"
+        # Too quick to be caught, it ended whole: once more.
+        [ -n "$stopped" ] && break
+    done
+    [ -n "$stopped" ] || fail "the $kind run was never caught half way"
+    run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by a $kind run ended by force, then the next"
+    [ -z "$(ls -A "$drive_c/Moved/Varnolt" 2>/dev/null)" ] ||
+        fail "C:\\Moved\\Varnolt is left with $(ls -A "$drive_c/Moved/Varnolt")"
+    rm -rf "$drive_c/Moved"
+    whole "after a $kind run ended by force and the next"
+done
+# An uninstall is over too soon to be caught under Wine: what it leaves when
+# ended by force after moving every file aside, before its registration goes,
+# is made by hand.
+echo "-- uninstall"
+fresh 'C:\Fresh\Varnolt'
+before="$(snapshot 'C:\Fresh\Varnolt')"
+for moved in "$drive_c/Fresh/Varnolt/uninstall.exe" "$drive_c/Fresh/Varnolt/Varnolt.exe" \
+    "$drive_c/Fresh/Varnolt/LICENSE" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnolt.lnk"; do
+    mv "$moved" "$moved.removing"
+done
+waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe.removing"
+run_exactly 2 'C:\waiting\uninstall.exe /S _?=C:\Nowhere'
+unchanged 'C:\Fresh\Varnolt' "$before" "by an uninstall ended by force, then the next"
+whole "after an uninstall ended by force and the next"
 echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
