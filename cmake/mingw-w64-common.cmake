@@ -1,6 +1,7 @@
 # The win32 thread model: the program's extra threads (the capture's reader of
-# each pipe) are Win32 threads, so it needs no std::thread, and the -posix compilers would link their POSIX
-# threads run-time (winpthreads, about 30 KB) into every program for nothing.
+# each pipe) are Win32 threads, so it needs no std::thread, and the -posix
+# compilers would link their POSIX threads run-time (winpthreads, about 30 KB)
+# into every program for nothing.
 set(CMAKE_C_COMPILER ${VARNOLT_MINGW_PREFIX}-gcc-win32)
 set(CMAKE_CXX_COMPILER ${VARNOLT_MINGW_PREFIX}-g++-win32)
 set(CMAKE_RC_COMPILER ${VARNOLT_MINGW_PREFIX}-windres)

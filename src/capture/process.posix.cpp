@@ -26,8 +26,9 @@ extern char** environ;
 namespace capture::platform {
 namespace {
 
-// A read takes whatever a pipe holds (64 KiB in a pipe of Linux's default size): four times
-// fewer system calls than small reads, which halves the cost of a large capture.
+// A read takes whatever a pipe holds (64 KiB in a pipe of Linux's default
+// size): four times fewer system calls than small reads, which halves the cost
+// of a large capture.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 // Where the system cannot say how much a pipe holds: the most an unprivileged
