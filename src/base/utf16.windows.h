@@ -2,12 +2,12 @@
 // conversion between them on Windows, below capture and ui alike. (A console
 // that writes UTF-8 is decoded by its code page, as every console's output
 // is, in ui/win32/codepage.win32.cpp.) UTF-8 that is not well-formed is ours
-// and a fault: Widen throws std::runtime_error, so
-// a mangled or empty string never goes on to name a program, a file or a
-// window. UTF-16 comes from the system, where any sequence of 16-bit units is
-// a valid name (a file may be called by a lone surrogate): Narrow takes it as
-// it is, a lone surrogate coming out as U+FFFD as the system's own conversion
-// gives it, so such a name is still shown and the program still runs.
+// and a fault: Widen throws std::runtime_error, so a mangled or empty string
+// never goes on to name a program, a file or a window. UTF-16 comes from the
+// system, where any sequence of 16-bit units is a valid name (a file may be
+// called by a lone surrogate): Narrow takes it as it is, a lone surrogate
+// coming out as U+FFFD as the system's own conversion gives it, so such a name
+// is still shown and the program still runs.
 // Header only, like the owners beside it.
 #pragma once
 
