@@ -238,6 +238,7 @@ Function ${un}FullPath
     Push $R1
     Push $R2
     Push $R3
+    Push $R4
     StrCpy $R1 $R0 2
     StrCpy $R2 $R0 1 2
     ${If} $R1 == "\\"
@@ -295,17 +296,27 @@ Function ${un}FullPath
             ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
                 StrCpy $R0 $R1
             ${Else}
-                ; Not there (yet): its parent's long name, and its own.
-                StrCpy $R3 $R0
-                Call ${un}Parent
-                StrLen $R2 $R0
-                StrCpy $R3 $R3 "" $R2
-                ; (A drive root's parent, C:, names no folder of its own.)
-                ${If} $R2 > 2
+                ; Not there (yet): the long name of the nearest folder above
+                ; it that is there, and the rest as written, so that no
+                ; short name (C:\PROGRA~1\New\Sub) is compared or measured.
+                StrCpy $R3 ""
+                ${Do}
+                    StrCpy $R4 $R0
+                    Call ${un}Parent
+                    StrLen $R2 $R0
+                    StrCpy $R4 $R4 "" $R2
+                    StrCpy $R3 "$R4$R3"
+                    ; (A drive root's parent, C:, names no folder of its own.)
+                    ${If} $R2 <= 2
+                        StrCpy $R2 0
+                        ${ExitDo}
+                    ${EndIf}
                     System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i .R2'
-                ${Else}
-                    StrCpy $R2 0
-                ${EndIf}
+                    ${If} $R2 > 0
+                    ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+                        ${ExitDo}
+                    ${EndIf}
+                ${Loop}
                 StrCpy $R0 "$R0$R3"
                 ${If} $R2 > 0
                 ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
@@ -315,6 +326,7 @@ Function ${un}FullPath
             Call ${un}TrimFolder
         ${EndIf}
     ${EndIf}
+    Pop $R4
     Pop $R3
     Pop $R2
     Pop $R1
@@ -797,12 +809,6 @@ Function Install
         SetOutPath "$TEMP"
     ${EndIf}
     !insertmacro PlaceNew $NewLink "$PLUGINSDIR\new\Varnolt.lnk" "$SMPROGRAMS\Varnolt.lnk"
-    ; Every new file in place: they stay, still held by this run alone.
-    !insertmacro Keep $NewExe "$INSTDIR\Varnolt.exe"
-    !insertmacro Keep $NewLicence "$INSTDIR\LICENSE"
-    !insertmacro Keep $NewUninstaller "$INSTDIR\uninstall.exe"
-    !insertmacro Keep $NewLink "$SMPROGRAMS\Varnolt.lnk"
-
     ; The registration last, once every file is in place.
     ${If} $R9 == ""
         StrCpy $HadAny ""
@@ -837,6 +843,12 @@ Function Install
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
         ${IfThen} ${Errors} ${|} StrCpy $R9 "the entry under Apps & features" ${|}
     ${EndIf}
+    ; Every new file in place and registered: they stay, still held by this
+    ; run alone. (Ended by force before this, the run leaves none of them.)
+    !insertmacro Keep $NewExe "$INSTDIR\Varnolt.exe"
+    !insertmacro Keep $NewLicence "$INSTDIR\LICENSE"
+    !insertmacro Keep $NewUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro Keep $NewLink "$SMPROGRAMS\Varnolt.lnk"
 
     ${If} $R9 != ""
         Call Undo

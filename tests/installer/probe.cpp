@@ -22,6 +22,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -370,6 +371,17 @@ class Installer {
                        reinterpret_cast<LPARAM>(::GetDlgItem(wizard, IDCANCEL)));
     }
 
+    // Cancel on the wizard until the run has ended: pressed while the page
+    // is still finishing a section that stopped, it is not taken.
+    void CancelUntilEnded() const {
+        for (DWORD waited = 0; waited < kHangLimitMs; waited += 250) {
+            if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
+                return;
+            Cancel();
+            ::WaitForSingleObject(process_.hProcess, 250);
+        }
+    }
+
     // The exit code once it has ended, or ~0 if it does not.
     DWORD ExitCode() const {
         DWORD code = ~DWORD{0};
@@ -492,7 +504,7 @@ TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
     box = RunningBox(uninstaller);
     ASSERT_NE(box, nullptr);
     Answer(box, IDCANCEL);
-    uninstaller.Cancel();
+    uninstaller.CancelUntilEnded();
     EXPECT_EQ(uninstaller.ExitCode(), 2u);
 }
 
@@ -658,6 +670,19 @@ TEST(Setup, SecondSetupSaysAnotherIsRunning) {
     ASSERT_NE(sure, nullptr) << "no question on leaving the first Setup";
     Answer(sure, IDYES);
     EXPECT_NE(first.ExitCode(), ~DWORD{0});
+}
+
+// The short (8.3) name of the folder VARNOLT_SHORT_OF, printed for the driver
+// as "short name: NAME" (Wine's cmd does not give it).
+TEST(Spelling, ShortName) {
+    const char* folder = std::getenv("VARNOLT_SHORT_OF");
+    if (folder == nullptr)
+        GTEST_SKIP() << "VARNOLT_SHORT_OF names the folder";
+    char short_name[MAX_PATH] = {};
+    const DWORD length = ::GetShortPathNameA(folder, short_name, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    std::printf("short name: %s\n", short_name);
 }
 
 // Varnolt's window, started by the driver, is up.

@@ -43,7 +43,7 @@
 #      failing after; a run ended by force half way, then the next run. Not
 #      shown under
 #      Wine: a read-only file (Wine runs as root here), a disk that is full,
-#      8.3 short names (Wine's are made up), shares, other sessions.
+#      shares, other sessions.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
@@ -448,6 +448,22 @@ EOF2
 [ ! -e "$drive_c/T/$(printf 'M%.0s' {1..224})" ] || fail "the folder whose Varnolt folder is 237 characters was made"
 [ ! -e "$drive_c/T/Varnolt/Varnolt" ] || fail "C:\\T\\Varnolt\\Varnolt was made"
 [ ! -e "$drive_c/$(printf 'x%.0s' {1..200})" ] || fail "a part of the 1,019-character folder was made"
+echo "-- a short name in front of folders yet to be made, past the limit in long names"
+# C:\<100 letters> is there, under a short name; two folders below it are
+# not. In long names the folder Varnolt would have 239 characters.
+long_name="$(printf 'S%.0s' {1..100})"
+mkdir -p "$drive_c/$long_name"
+short_name="$(VARNOLT_SHORT_OF="C:\\$long_name" probe '' 'Spelling.ShortName' | sed -n 's/^short name: //p' | tr -d '\r')"
+case "$short_name" in
+C:\\*~*) ;;
+*) fail "no short name for C:\\$long_name: $short_name" ;;
+esac
+before="$(snapshot "$(registered)")"
+run_exactly 2 "$VARNOLT_SETUP /S /D=$short_name\\$(printf 'y%.0s' {1..125})\\n"
+unchanged "$(registered)" "$before" "by a refused short-name /D="
+[ -z "$(ls -A "$drive_c/$long_name")" ] || fail "made in C:\\$long_name: $(ls -A "$drive_c/$long_name")"
+rm -rf "$drive_c/$long_name"
+whole "after a short-name /D="
 
 echo "== a step that fails in the middle of an install elsewhere is undone"
 # A folder where a file moved aside must go: the earlier installation's

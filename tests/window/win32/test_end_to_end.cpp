@@ -53,7 +53,10 @@ public:
         : program_(Wide(program)) {
         std::wstring temp(::GetTempPathW(0, nullptr), L'\0');
         temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-        path_ = temp + L"varnolt-e2e-" + std::to_wstring(::GetCurrentProcessId()) + Wide(tag);
+        // Wine hands out the same few process ids run after run: the time
+        // keeps one run's folder from being an earlier one's, left or leaving.
+        path_ = temp + L"varnolt-e2e-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(::GetTickCount64()) + Wide(tag);
         if (!::CreateDirectoryW(path_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
             throw std::runtime_error("cannot create " + Utf8(path_));
         Copy(Wide(WindowsPath(source)), program_);
@@ -107,7 +110,8 @@ public:
             current_directory.empty() ? folder.path() : current_directory;
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                               directory.c_str(), &startup, &process_))
-            throw std::runtime_error("cannot start " + Utf8(command));
+            throw std::runtime_error("cannot start " + Utf8(command) + " (error " +
+                                     std::to_string(::GetLastError()) + ")");
     }
     ~Program() {
         if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
