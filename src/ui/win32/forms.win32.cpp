@@ -343,10 +343,10 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
         style |= WS_HSCROLL;
     if (args.VerticalBar())
         style |= WS_VSCROLL;
-    // A multi-line EDIT without ES_AUTOHSCROLL wraps (one with WS_HSCROLL
-    // keeps its lines whole either way); whether the box wraps is the form
-    // layer's one rule.
-    if (!args.Wraps())
+    // ES_AUTOHSCROLL follows WordWrap alone, as the box was designed: with
+    // WS_HSCROLL a multi-line EDIT keeps its lines whole either way, so the
+    // horizontal bar, not this style, is what stops the wrapping.
+    if (!args.word_wrap)
         style |= ES_AUTOHSCROLL;
     HWND hwnd = CreateControlWindow(*native_, *memo, args, L"EDIT", style, WS_EX_CLIENTEDGE,
                                     kFirstControlId + static_cast<int>(Controls().size()));

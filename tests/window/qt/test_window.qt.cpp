@@ -510,6 +510,90 @@ TEST_F(Window, MissingNetstatShowsARealErrorBoxThatTheUserCloses) {
     EXPECT_TRUE(window()->isVisible());
 }
 
+// --- The settings the stored form fixes, as the widgets hold them ------------------------
+
+// What stands on Qt for the Windows styles of the form and its controls, read
+// from the live widgets by property name: each row one property and its value.
+struct PropertyCase {
+    const char* name;
+    const char* object; // the form's or a control's name
+    const char* property;
+    QVariant value;
+};
+
+const PropertyCase kPropertyCases[] = {
+    // The box: read-only but selectable by keyboard and mouse, both bars at all
+    // times as a Windows edit with both scroll styles, lines kept whole, Tab to
+    // the next control, nothing kept to undo, a sunken frame, left to right.
+    {"MemoReadOnly", "TAusgabe", "readOnly", true},
+    {"MemoSelectable", "TAusgabe", "textInteractionFlags",
+     static_cast<int>(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)},
+    {"MemoNoWrap", "TAusgabe", "lineWrapMode", static_cast<int>(QPlainTextEdit::NoWrap)},
+    {"MemoHorizontalBar", "TAusgabe", "horizontalScrollBarPolicy",
+     static_cast<int>(Qt::ScrollBarAlwaysOn)},
+    {"MemoVerticalBar", "TAusgabe", "verticalScrollBarPolicy",
+     static_cast<int>(Qt::ScrollBarAlwaysOn)},
+    {"MemoTabChangesFocus", "TAusgabe", "tabChangesFocus", true},
+    {"MemoNoUndo", "TAusgabe", "undoRedoEnabled", false},
+    {"MemoSunken", "TAusgabe", "frameShadow", static_cast<int>(QFrame::Sunken)},
+    {"MemoTabStop", "TAusgabe", "focusPolicy", static_cast<int>(Qt::StrongFocus)},
+    {"MemoEnabled", "TAusgabe", "enabled", true},
+    {"MemoLeftToRight", "TAusgabe", "layoutDirection", static_cast<int>(Qt::LeftToRight)},
+    // The button: a plain push button in the tab order; auto-default so that
+    // Enter presses it while it has the focus. (Qt's "default" follows that
+    // focus; that Enter elsewhere leaves it alone is PressKey's to show.)
+    {"ButtonAutoDefault", "cmdShowIT", "autoDefault", true},
+    {"ButtonNotCheckable", "cmdShowIT", "checkable", false},
+    {"ButtonNotFlat", "cmdShowIT", "flat", false},
+    {"ButtonTabStop", "cmdShowIT", "focusPolicy", static_cast<int>(Qt::StrongFocus)},
+    {"ButtonEnabled", "cmdShowIT", "enabled", true},
+    // The window: sizeable (no size fixed either way), not modal, left to right.
+    {"WindowMinimumSize", "frmVarnolt", "minimumSize", QSize(0, 0)},
+    {"WindowMaximumSize", "frmVarnolt", "maximumSize", QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)},
+    {"WindowNotModal", "frmVarnolt", "windowModality", static_cast<int>(Qt::NonModal)},
+    {"WindowLeftToRight", "frmVarnolt", "layoutDirection", static_cast<int>(Qt::LeftToRight)},
+};
+
+class WidgetProperty : public Window, public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(WidgetProperty, IsWhatTheFormFixes) {
+    const PropertyCase& c = GetParam();
+    QWidget* widget = c.object == frmVarnolt->Name() ? window() : nullptr;
+    for (const auto& control : frmVarnolt->Controls()) {
+        if (control->Name() == c.object)
+            widget = static_cast<QWidget*>(control->Handle());
+    }
+    ASSERT_NE(widget, nullptr) << c.object;
+    const QVariant value = widget->property(c.property);
+    ASSERT_TRUE(value.isValid()) << c.object << " has no property " << c.property;
+    // Enumerations and flags compare by their number.
+    const bool numeric = c.value.typeId() == QMetaType::Int;
+    if (numeric)
+        EXPECT_EQ(value.toInt(), c.value.toInt()) << c.property;
+    else
+        EXPECT_EQ(value, c.value) << c.property << ": " << value.toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, WidgetProperty, ::testing::ValuesIn(kPropertyCases),
+                         varnolt_test::CaseName());
+
+// The window's frame: title, system menu, minimise, maximise and close, and
+// none of the kinds of window that would drop one (a tool window, a frameless
+// one) or float over others.
+TEST_F(Window, FrameHasTheButtonsOfASizeableWindow) {
+    const Qt::WindowFlags flags = window()->windowFlags();
+    EXPECT_EQ(window()->windowType(), Qt::Window);
+    for (const Qt::WindowType hint :
+         {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(flags.testFlag(hint)) << std::hex << static_cast<int>(hint);
+    for (const Qt::WindowType hint : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+                                      Qt::WindowDoesNotAcceptFocus})
+        EXPECT_FALSE(flags.testFlag(hint)) << std::hex << static_cast<int>(hint);
+    EXPECT_FALSE(window()->isWindowModified());
+    EXPECT_EQ(window()->windowState(), Qt::WindowNoState);
+}
+
 // --- In a child process ------------------------------------------------------------------
 
 // The tests that change the whole process (its locale, a cap on its address
@@ -518,7 +602,7 @@ class InChild : public Window {
 protected:
     void SetUp() override {
         if (!varnolt_test::InTestChild())
-            GTEST_SKIP() << "runs in a child process, started by another test";
+            GTEST_FAIL() << "runs only in a child process, started by another test";
         Window::SetUp();
     }
     void TearDown() override {

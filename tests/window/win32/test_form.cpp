@@ -144,6 +144,65 @@ INSTANTIATE_TEST_SUITE_P(Each, Controls,
                                            ControlCase{"TAusgabe", L"\r\n", true}),
                          varnolt_test::CaseName());
 
+// The styles the stored form fixes, with the defaults it leaves, as the system
+// reports them for the live windows. Each row: the bits that must be on and
+// those that must be off, of the style and of the extended style.
+struct StyleCase {
+    const char* name; // the form's or a control's
+    DWORD on, off;
+    DWORD ex_on, ex_off;
+};
+
+const StyleCase kStyleCases[] = {
+    // A sizeable border with system menu, minimise and maximise boxes, no bars
+    // at its designed size; owned by the application's window, so no taskbar
+    // button of its own.
+    {"frmVarnolt",
+     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+     WS_CHILD | WS_DISABLED | WS_HSCROLL | WS_VSCROLL, WS_EX_CONTROLPARENT,
+     WS_EX_APPWINDOW | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYOUTRTL},
+    // A plain push button in the tab order: neither the default nor a
+    // three-state, check or owner-drawn one (BS_TYPEMASK off: BS_PUSHBUTTON).
+    {"cmdShowIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_DISABLED | BS_TYPEMASK, 0,
+     WS_EX_CLIENTEDGE},
+    // Read-only, both bars, left-aligned, sunken; WordWrap is at its default, so
+    // no automatic horizontal scrolling: the horizontal bar keeps lines whole.
+    {"TAusgabe",
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+         WS_HSCROLL | WS_VSCROLL,
+     WS_DISABLED | ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT | ES_PASSWORD | ES_UPPERCASE |
+         ES_LOWERCASE | ES_NUMBER | ES_NOHIDESEL,
+     WS_EX_CLIENTEDGE, WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_LAYOUTRTL},
+};
+
+class NativeStyle : public Form, public ::testing::WithParamInterface<StyleCase> {
+protected:
+    HWND Named(const std::string& name) const {
+        if (name == form_->Name())
+            return Window();
+        for (const auto& control : form_->Controls()) {
+            if (control->Name() == name)
+                return Hwnd(control->Handle());
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(NativeStyle, IsWhatTheFormFixes) {
+    const StyleCase& c = GetParam();
+    HWND hwnd = Named(c.name);
+    ASSERT_NE(hwnd, nullptr) << c.name;
+    const auto style = static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE));
+    EXPECT_EQ(style & c.on, c.on) << std::hex << "missing 0x" << (c.on & ~style);
+    EXPECT_EQ(style & c.off, 0u) << std::hex << "unwanted 0x" << (style & c.off);
+    EXPECT_EQ(ex_style & c.ex_on, c.ex_on) << std::hex << "missing 0x" << (c.ex_on & ~ex_style);
+    EXPECT_EQ(ex_style & c.ex_off, 0u) << std::hex << "unwanted 0x" << (ex_style & c.ex_off);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NativeStyle, ::testing::ValuesIn(kStyleCases),
+                         varnolt_test::CaseName());
+
 TEST_F(Form, MemoIsReadOnlyUnlimitedAndOnTheWindowColour) {
     EXPECT_TRUE(form_->TAusgabe->ReadOnly());
     EXPECT_EQ(form_->TAusgabe->Text(), "\r\n");
@@ -568,8 +627,8 @@ TEST(Dpi, At144TheFontAndControlsScaleButNotTheWindow) {
 
 // Runs only as the child of the test above.
 TEST(DpiChild, LayoutFollowsTheMeasuredTextHeight) {
-    if (std::getenv(kDpiChildVariable) == nullptr)
-        GTEST_SKIP() << "runs as the child of Dpi.At144TheFontAndControlsScaleButNotTheWindow";
+    ASSERT_NE(std::getenv(kDpiChildVariable), nullptr)
+        << "runs only as the child of Dpi.At144TheFontAndControlsScaleButNotTheWindow";
     ui::TApplication application;
     TfrmVarnolt* form = nullptr;
     application.CreateForm(form);
