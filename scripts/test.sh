@@ -19,6 +19,20 @@ step() {
     "$@" || failed+=("$name")
 }
 
+# CTest's exit status is 0 when a test was skipped or never ran (a fixture it
+# needs failed, a skip code): such a test judged nothing, so its summary is
+# read as well, and any of them fails the step.
+run_ctest() { # run_ctest PRESET
+    local summary="build/$1/ctest-summary.log"
+    ctest --preset "$1" --no-tests=error 2>&1 | tee "$summary"
+    local status=${PIPESTATUS[0]}
+    if grep -E '\*\*\*Skipped|\*\*\*Not Run|Not Run \(|tests did not run' "$summary"; then
+        echo "tests that were skipped or did not run judged nothing (above)"
+        return 1
+    fi
+    return "$status"
+}
+
 for preset in linux win64 win32 linux-asan; do
     # Explicitly on: a build folder that scripts/run.sh configured has them off.
     tests=ON
@@ -37,8 +51,8 @@ step "downloads hardened" bash tests/package/check_hardening.sh dist
 step "downloads reproducible" bash tests/package/reproduce.sh .
 
 export QT_QPA_PLATFORM=offscreen
-step "test linux" ctest --preset linux --no-tests=error
-step "test linux-asan" ctest --preset linux-asan --no-tests=error
+step "test linux" run_ctest linux
+step "test linux-asan" run_ctest linux-asan
 if [ -x build/fuzz/fuzz/fuzz_lines ]; then
     step "fuzz the line rule and the form reader (60 s)" scripts/fuzz.sh 60
 fi
@@ -49,7 +63,7 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
     start_virtual_display || failed+=("virtual display")
 fi
 prepare_wine_prefix
-step "test win64" ctest --preset win64 --no-tests=error
+step "test win64" run_ctest win64
 
 echo
 if [ ${#failed[@]} -ne 0 ]; then

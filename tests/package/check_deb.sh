@@ -6,8 +6,9 @@
 set -uo pipefail
 check="$1" deb="$2" work="$3"
 if [ ! -f "$deb" ]; then
-    echo "no $deb: scripts/package.sh makes it"
-    exit 77 # skipped
+    # Nothing to judge is a failure, never a pass: the test command packages first.
+    echo "FAILED: no $deb: scripts/package.sh makes it"
+    exit 1
 fi
 fail() { echo "FAILED: $*"; exit 1; }
 

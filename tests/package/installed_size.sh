@@ -7,7 +7,7 @@ set -uo pipefail
 source_dir="$1" work="$2"
 fail() { echo "FAILED: $*"; exit 1; }
 for tool in python3 dpkg-deb dpkg-gencontrol; do
-    command -v "$tool" >/dev/null || { echo "no $tool here (packages python3, dpkg-dev)"; exit 77; }
+    command -v "$tool" >/dev/null || { echo "no $tool here (packages python3, dpkg-dev)"; exit 1; }
 done
 
 rm -rf "$work"

@@ -19,11 +19,10 @@ using varnolt_test::operator<<;
 
 // Run in a locale whose code page the tables are to meet as the system's own,
 // the test names the code page it expects, and the run is worth nothing
-// unless the system reports it.
+// unless the system reports it. Only the CTest test that sets the locale runs it.
 TEST(SystemCodePage, IsTheOneTheRunAsksFor) {
     const char* expected = std::getenv("VARNOLT_EXPECT_OEMCP");
-    if (expected == nullptr)
-        GTEST_SKIP() << "no code page asked for";
+    ASSERT_NE(expected, nullptr) << "VARNOLT_EXPECT_OEMCP names the code page this run is in";
     EXPECT_EQ(::GetOEMCP(), static_cast<UINT>(std::atoi(expected)));
     EXPECT_EQ(::GetACP(), static_cast<UINT>(std::atoi(expected)));
 }

@@ -360,7 +360,7 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
 // --- In the system's code pages ------------------------------------------------
 // Wine takes the system's ANSI and OEM code pages from the Unix locale. The test
 // command runs these once per locale, with LANG and LC_ALL set and the locale
-// named in VARNOLT_WINE_LOCALE; elsewhere they are skipped.
+// named in VARNOLT_WINE_LOCALE; the run of the whole program leaves them out.
 
 struct LocaleCase {
     const char* name;
@@ -376,8 +376,8 @@ class InLocale : public EndToEnd, public ::testing::WithParamInterface<LocaleCas
 TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) {
     const LocaleCase& c = GetParam();
     const char* locale = std::getenv("VARNOLT_WINE_LOCALE");
-    if (locale == nullptr || std::string(locale) != c.locale)
-        GTEST_SKIP() << "runs in " << c.locale << " only";
+    ASSERT_TRUE(locale != nullptr && std::string(locale) == c.locale)
+        << "runs in " << c.locale << " only, named in VARNOLT_WINE_LOCALE";
     ASSERT_EQ(::GetACP(), c.ansi);
     ASSERT_EQ(::GetOEMCP(), c.oem);
 
