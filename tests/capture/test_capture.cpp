@@ -12,6 +12,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include "support/system_folder.win32.h"
@@ -19,6 +20,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -336,7 +338,22 @@ TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 
 #ifndef _WIN32
 TEST(CapturedRunInheritance, ChildSeesOnlyItsStandardThree) {
+    // Descriptors a library opened without close-on-exec, low and high: only
+    // the run's own closing keeps them from the child.
+    std::vector<int> leaky;
+    for (const int wanted : {0, 200}) {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const int placed = wanted == 0 ? fd : ::dup2(fd, wanted);
+        ASSERT_GE(placed, 0);
+        if (placed != fd)
+            ::close(fd);
+        ASSERT_EQ(::fcntl(placed, F_GETFD) & FD_CLOEXEC, 0);
+        leaky.push_back(placed);
+    }
     const capture::Result result = capture::Run(ChildCommand("--fds"));
+    for (const int fd : leaky)
+        ::close(fd);
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "0 1 2");
 }
