@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -336,14 +337,32 @@ TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 
 #ifndef _WIN32
 TEST(CapturedRunInheritance, ChildSeesOnlyItsStandardThree) {
+    // Descriptors of ours a plain exec would hand over: one low, one high.
+    const int low = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(low, 3);
+    const int high = ::dup2(low, 200);
+    ASSERT_EQ(high, 200);
     const capture::Result result = capture::Run(ChildCommand("--fds"));
+    ::close(high);
+    ::close(low);
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "0 1 2");
 }
 
 TEST(CapturedRunInheritance, StandardInputIsEmpty) {
-    // A child that reads standard input must see its end at once, not our input.
+    // A child that reads standard input must see its end at once, not our
+    // input: ours is made a pipe with bytes waiting in it for the run.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "ours", 4), 4);
+    ::close(ends[1]);
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(ends[0], 0), 0);
     const capture::Result result = capture::Run("/bin/cat");
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(ends[0]);
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "");
 }
