@@ -12,7 +12,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #ifdef _WIN32
 #include "support/system_folder.win32.h"
@@ -338,29 +337,32 @@ TEST(CapturedRunResources, NothingGrowsOverManyRuns) {
 
 #ifndef _WIN32
 TEST(CapturedRunInheritance, ChildSeesOnlyItsStandardThree) {
-    // Descriptors a library opened without close-on-exec, low and high: only
-    // the run's own closing keeps them from the child.
-    std::vector<int> leaky;
-    for (const int wanted : {0, 200}) {
-        const int fd = ::open("/dev/null", O_RDONLY);
-        ASSERT_GE(fd, 0);
-        const int placed = wanted == 0 ? fd : ::dup2(fd, wanted);
-        ASSERT_GE(placed, 0);
-        if (placed != fd)
-            ::close(fd);
-        ASSERT_EQ(::fcntl(placed, F_GETFD) & FD_CLOEXEC, 0);
-        leaky.push_back(placed);
-    }
+    // Descriptors of ours a plain exec would hand over: one low, one high.
+    const int low = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(low, 3);
+    const int high = ::dup2(low, 200);
+    ASSERT_EQ(high, 200);
     const capture::Result result = capture::Run(ChildCommand("--fds"));
-    for (const int fd : leaky)
-        ::close(fd);
+    ::close(high);
+    ::close(low);
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "0 1 2");
 }
 
 TEST(CapturedRunInheritance, StandardInputIsEmpty) {
-    // A child that reads standard input must see its end at once, not our input.
+    // A child that reads standard input must see its end at once, not our
+    // input: ours is made a pipe with bytes waiting in it for the run.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "ours", 4), 4);
+    ::close(ends[1]);
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(ends[0], 0), 0);
     const capture::Result result = capture::Run("/bin/cat");
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(ends[0]);
     ASSERT_TRUE(result.Succeeded()) << varnolt_test::Describe(result);
     EXPECT_EQ(result.out, "");
 }

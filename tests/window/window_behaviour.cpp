@@ -337,6 +337,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     varnolt_test::CaseName());
 
+// A click gives the focus to what the person sees already: the box, clicked
+// where it shows in a small window scrolled to its end, is not scrolled back
+// to its top left corner, as Tab would scroll it.
+TEST_F(Behaviour, ClickedControlIsNotScrolledIntoView) {
+    window_test::SetClientSize(*frmVarnolt, 300, 200);
+    window_test::ScrollToEnd(*frmVarnolt);
+    const window_test::Scrolled before = window_test::ScrollState(*frmVarnolt);
+    ASSERT_FALSE(InView(frmVarnolt->TAusgabe->Bounds(), before));
+    window_test::ClickOn(*frmVarnolt->TAusgabe);
+    ASSERT_EQ(window_test::FocusedControl(*frmVarnolt), frmVarnolt->TAusgabe);
+    const window_test::Scrolled after = window_test::ScrollState(*frmVarnolt);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
 // A form of the tests' own (forms/tab_stops.form) whose first control in tab
 // order is no tab stop.
 class TfrmTabStops : public ui::TForm {
@@ -417,6 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PressKey,
                                            KeyCase{"SpaceOnButton", Key::Space, true, 1},
                                            KeyCase{"EscapeOnButton", Key::Escape, true, 0},
                                            KeyCase{"ReturnInTheBox", Key::Return, false, 0},
+                                           KeyCase{"KeypadEnterInTheBox", Key::KeypadEnter, false, 0},
                                            KeyCase{"SpaceInTheBox", Key::Space, false, 0},
                                            KeyCase{"EscapeInTheBox", Key::Escape, false, 0}),
                          varnolt_test::CaseName());

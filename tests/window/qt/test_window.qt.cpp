@@ -158,6 +158,8 @@ TEST_F(Window, RealNetstatListsTcpAndUdpOfBothFamiliesAndNoUnixSockets) {
     const LoopbackSocket tcp4(AF_INET, SOCK_STREAM), udp4(AF_INET, SOCK_DGRAM);
     const LoopbackSocket tcp6(AF_INET6, SOCK_STREAM), udp6(AF_INET6, SOCK_DGRAM);
     ASSERT_TRUE(tcp4.Open() && udp4.Open());
+    // Without ::1 half of what the press must list could not be looked for.
+    ASSERT_TRUE(tcp6.Open() && udp6.Open()) << "no IPv6 loopback: ::1 is not on lo";
 
     // The PATH as it was before the stand-in was put in front of it.
     const std::string path = Env("PATH");
@@ -171,10 +173,8 @@ TEST_F(Window, RealNetstatListsTcpAndUdpOfBothFamiliesAndNoUnixSockets) {
     const std::string shown = BoxText();
     EXPECT_TRUE(HasLine(shown, "tcp", "127.0.0.1:" + tcp4.Port())) << shown;
     EXPECT_TRUE(HasLine(shown, "udp", "127.0.0.1:" + udp4.Port())) << shown;
-    if (tcp6.Open() && udp6.Open()) {
-        EXPECT_TRUE(HasLine(shown, "tcp6", "::1:" + tcp6.Port())) << shown;
-        EXPECT_TRUE(HasLine(shown, "udp6", "::1:" + udp6.Port())) << shown;
-    }
+    EXPECT_TRUE(HasLine(shown, "tcp6", "::1:" + tcp6.Port())) << shown;
+    EXPECT_TRUE(HasLine(shown, "udp6", "::1:" + udp6.Port())) << shown;
     EXPECT_EQ(shown.find("unix"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("UNIX"), std::string::npos) << shown;
 }
@@ -209,6 +209,18 @@ TEST_F(Window, LooksAndBehavesAsTheDescriptionSays) {
     NetstatWrites("pressed\r\n");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "pressed\n");
+}
+
+// The desktop's wheel setting, not a fixed three lines: at five lines a notch
+// goes 100 pixels.
+TEST_F(Window, WheelGoesTheDesktopsWheelLines) {
+    const int saved = QApplication::wheelScrollLines();
+    const std::shared_ptr<void> restore(nullptr,
+                                        [saved](void*) { QApplication::setWheelScrollLines(saved); });
+    QApplication::setWheelScrollLines(5);
+    window_test::SetClientSize(*frmVarnolt, 300, 200);
+    window_test::TurnWheel(*frmVarnolt, -120);
+    EXPECT_EQ(window_test::ScrollState(*frmVarnolt).y, 100);
 }
 
 // What a screen reader is told: the window a frame named by its caption, the

@@ -542,6 +542,29 @@ TEST_F(Form, ManyLinesAreNotCutOff) {
     EXPECT_EQ(::SendMessageA(Memo(), EM_GETLINECOUNT, 0, 0), 2001);
 }
 
+// A line wider than the box: its sideways bar, dragged to its end, brings the
+// line's last character into the box.
+TEST_F(Form, EndOfALineWiderThanTheBoxIsInReachOfTheSidewaysBar) {
+    const std::string wide(3000, 'w');
+    Press("--out " + Hex(wide + "\r\nnext\r\n"));
+    ASSERT_EQ(form_->TAusgabe->Text(), wide + "\r\nnext\r\n");
+    const auto x_of = [this](WPARAM index) {
+        return static_cast<short>(LOWORD(::SendMessageW(Memo(), EM_POSFROMCHAR, index, 0)));
+    };
+    RECT client{};
+    ::GetClientRect(Memo(), &client);
+    EXPECT_GT(x_of(wide.size()), client.right) << "the line's end starts out of view";
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(Memo(), SB_HORZ, &bar)) << "no sideways bar";
+    const int end = bar.nMax - static_cast<int>(bar.nPage) + 1;
+    ::SendMessageW(Memo(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, end), 0);
+    application_->ProcessMessages();
+    EXPECT_GE(x_of(wide.size() - 1), 0);
+    EXPECT_LE(x_of(wide.size()), client.right) << "the line's end is out of reach";
+}
+
 TEST_F(Form, TextTheBoxRefusesIsOutOfMemoryAndTheWindowStaysUsable) {
     Press("--out " + Hex("before\r\n"));
     // A box limited to 100 characters refuses more, as a box out of memory
@@ -705,5 +728,18 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelSettingCase{"LargestIntWholeTurnInOneMessage", 0x7FFFFFFF, {-32768}, true},
                       WheelSettingCase{"AMillionOneNotch", 1000000, {-120}, true}),
     varnolt_test::CaseName());
+
+// A setting other than the default three lines: five lines a notch, 40 pixels.
+TEST_F(Form, WheelGoesTheSystemsWheelLines) {
+    UINT saved = 3;
+    ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &saved, 0);
+    const std::shared_ptr<void> restore(nullptr, [saved](void*) {
+        ::SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
+    });
+    window_test::SetClientSize(*form_, 300, 200);
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWHEELSCROLLLINES, 5, nullptr, 0));
+    window_test::TurnWheel(*form_, -120);
+    EXPECT_EQ(window_test::ScrollState(*form_).y, 40);
+}
 
 } // namespace
