@@ -11,6 +11,16 @@ cd "$VARNOLT_ROOT"
 
 ensure_packages "${LINUX_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
 
+# The real netstat's test lists a socket of its own on ::1, and fails without
+# it: turn IPv6 on for loopback where it is off.
+if ! grep -qE '^0{31}1 .* lo$' /proc/net/if_inet6; then
+    log "IPv6 on for loopback"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo sysctl -w net.ipv6.conf.lo.disable_ipv6=0 ||
+        echo "IPv6 cannot be turned on for loopback here: the IPv6 rows will fail"
+fi
+
 failed=()
 step() {
     local name="$1"
