@@ -45,9 +45,11 @@ run_ctest() { # run_ctest PRESET
 
 for preset in linux win64 win32 linux-asan; do
     # Explicitly on: a build folder that scripts/run.sh configured has them off.
-    tests=ON
+    tests=ON bench=OFF
     [ "$preset" = win32 ] && tests=OFF
-    step "configure $preset" cmake --preset "$preset" -DVARNOLT_TESTS=$tests >/dev/null
+    # The benchmarks that the last step runs once, quickly, where the figures are.
+    [ "$preset" = linux ] || [ "$preset" = win64 ] && bench=ON
+    step "configure $preset" cmake --preset "$preset" -DVARNOLT_TESTS=$tests -DVARNOLT_BENCH=$bench >/dev/null
     step "build $preset" cmake --build --preset "$preset"
 done
 step "configure fuzz" cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -74,6 +76,10 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
 fi
 prepare_wine_prefix
 step "test win64" run_ctest win64
+# Where speed stands, in every log: each benchmark once, on small inputs. Its
+# ratios are printed and never judged (the machine is shared); a benchmark that
+# cannot run fails the step.
+step "benchmarks, once and small" scripts/bench.sh --quick
 
 echo
 if [ ${#failed[@]} -ne 0 ]; then

@@ -7,6 +7,8 @@
 //            that only counts the break bytes.
 //
 // Usage: bench_capture <path of the test child> [repetitions]
+// With VARNOLT_BENCH_QUICK set, 8 MiB stands for 64: the test command's quick
+// look at where speed stands, not a figure to quote.
 #include "capture/capture.h"
 #include "text/lines.h"
 #include "support/bench_support.h"
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     }
     const std::string child = argv[1];
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::size_t large_mib = std::getenv("VARNOLT_BENCH_QUICK") != nullptr ? 8 : 64;
 
     std::printf("| case | median | floor (64 KiB reads) | ratio |");
 #ifndef _WIN32
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
 #endif
     );
 
-    for (const std::size_t mib : {std::size_t{1}, std::size_t{64}}) {
+    for (const std::size_t mib : {std::size_t{1}, large_mib}) {
         const std::size_t size = mib << 20;
         const std::string sizes = std::to_string(size);
         const std::string command =
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    const std::string text = NetstatLikeText(std::size_t{64} << 20);
+    const std::string text = NetstatLikeText(large_mib << 20);
     // Timed in turns, each one first every other time: which of them runs on
     // the freshly grown heap otherwise decides more than the code does.
     std::size_t line_count = 0;
@@ -173,11 +176,12 @@ int main(int argc, char** argv) {
 #else
         "";
 #endif
-    std::printf("| line rule, 64 MiB (%zu lines) | %.1f ms (%.0f MiB/s) | plain break scan %.1f ms "
-                "(%.0f MiB/s, %zu breaks) | %.2f |%s\n",
-                line_count, split * 1e3, 64 / split, scan * 1e3, 64 / scan, breaks, split / scan,
-                tail);
-    std::printf("| line rule, 64 MiB | %.1f ms | one string per line, no scan %.1f ms | %.2f |%s\n",
-                split * 1e3, copy * 1e3, split / copy, tail);
+    const double mib = static_cast<double>(large_mib);
+    std::printf("| line rule, %zu MiB (%zu lines) | %.1f ms (%.0f MiB/s) | plain break scan %.1f "
+                "ms (%.0f MiB/s, %zu breaks) | %.2f |%s\n",
+                large_mib, line_count, split * 1e3, mib / split, scan * 1e3, mib / scan, breaks,
+                split / scan, tail);
+    std::printf("| line rule, %zu MiB | %.1f ms | one string per line, no scan %.1f ms | %.2f |%s\n",
+                large_mib, split * 1e3, copy * 1e3, split / copy, tail);
     return 0;
 }
