@@ -14,9 +14,18 @@ run() {
     local target="$1" corpus="$2" seconds="$3" max_len="$4"
     mkdir -p "$scratch/$target"
     echo "== $target for ${seconds}s, inputs up to $max_len bytes"
+    # The fuzzer's own status decides; the filter only shortens what it printed
+    # (whole in the log file when it fails).
+    local log="$scratch/$target.log" status=0
     "$bin/$target" "$scratch/$target" "$root/fuzz/corpus/$corpus" -max_total_time="$seconds" \
-        -max_len="$max_len" -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|stat::new_units_added|ERROR|SUMMARY|Done [0-9]+ runs" || true
-    return "${PIPESTATUS[0]}"
+        -max_len="$max_len" -print_final_stats=1 >"$log" 2>&1 || status=$?
+    grep -E "stat::number_of_executed_units|stat::new_units_added|ERROR|SUMMARY|Done [0-9]+ runs" "$log" ||
+        echo "(none of its summary lines)"
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED: $target ended with status $status; what it printed:"
+        tail -n 60 "$log"
+    fi
+    return "$status"
 }
 run fuzz_lines lines "$lines_time" 4096
 # The form reader recurses into nested objects: its inputs may be large enough

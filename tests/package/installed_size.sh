@@ -23,11 +23,11 @@ cases=(
 )
 for row in "${cases[@]}"; do
     read -r name bytes _ <<<"$row"
-    head -c "$bytes" /dev/zero >"$name"
+    head -c "$bytes" /dev/zero >"$name" || fail "making $name"
 done
-ln one-kib-and-one hard-link                 # the same file: counted once
-ln -s one-kib short-link                     # a link: its target's name, rounded up
-ln -s "$(printf 'x%.0s' $(seq 1 1500))" long-link # a 1500-byte target: 2 KiB
+ln one-kib-and-one hard-link || fail "ln"    # the same file: counted once
+ln -s one-kib short-link || fail "ln -s"     # a link: its target's name, rounded up
+ln -s "$(printf 'x%.0s' $(seq 1 1500))" long-link || fail "ln -s" # a 1500-byte target: 2 KiB
 cd - >/dev/null || fail "cd"
 printf 'Package: fixture\nVersion: 1\nArchitecture: all\nMaintainer: A <a@example.org>\nInstalled-Size: 1\nDescription: d\n d\n' \
     >"$tree/DEBIAN/control"

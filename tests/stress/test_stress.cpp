@@ -120,14 +120,18 @@ private:
     std::string path_;
 };
 
-void CopyFile(const std::string& from, const std::string& to) {
+// Whether the copy was made whole and, on POSIX, made executable.
+bool CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
+    if (!in || !(out << in.rdbuf()))
+        return false;
     out.close();
 #ifndef _WIN32
-    ::chmod(to.c_str(), 0755);
+    if (::chmod(to.c_str(), 0755) != 0)
+        return false;
 #endif
+    return static_cast<bool>(out);
 }
 
 
@@ -203,7 +207,7 @@ TEST(HostileChild, UnusableProgramsOnThePathAreNotStarted) {
     const ScratchDir dir_entry("path-a"), text_entry("path-b"), real_entry("path-c");
     const ScratchDir directory(std::string("path-a") + kSep + name);
     std::ofstream(text_entry / name) << "not a program\n";
-    CopyFile(ChildPath(), real_entry / name);
+    ASSERT_TRUE(CopyFile(ChildPath(), real_entry / name));
     const std::string after_text = kLookUpSkipsNonPrograms
                                        ? text_entry.path() + kPathSep + real_entry.path()
                                        : real_entry.path();
@@ -238,8 +242,10 @@ class ProgramInTheCurrentDirectory : public ::testing::TestWithParam<CurrentDire
 // The one test of the rule: a program that lies only in the current directory
 // never runs, whatever PATH says.
 TEST_P(ProgramInTheCurrentDirectory, NeverRuns) {
-    ScratchDir planted("planted");
-    CopyFile(ChildPath(), planted / (std::string("vnplant") + kExe));
+    // A folder of each case's own: CTest runs the cases side by side.
+    ScratchDir planted(std::string("planted-") + GetParam().name);
+    const std::string program = planted / (std::string("vnplant") + kExe);
+    ASSERT_TRUE(CopyFile(ChildPath(), program));
     std::string path = GetParam().path != nullptr ? GetParam().path : "";
     if (const std::size_t at = path.find('@'); at != std::string::npos)
         path.replace(at, 1, planted.path());
@@ -247,6 +253,10 @@ TEST_P(ProgramInTheCurrentDirectory, NeverRuns) {
     DirScope cwd(planted.path());
     const capture::Result result = capture::Run("vnplant --out 41");
     EXPECT_FALSE(result.started) << varnolt_test::Describe(result);
+    // The planted program runs where it is named: only the lookup keeps it out.
+    const capture::Result named = capture::Run("\"" + program + "\" --out 41");
+    EXPECT_TRUE(named.Succeeded()) << varnolt_test::Describe(named);
+    EXPECT_EQ(named.out, "A");
 }
 
 const CurrentDirectoryCase kCurrentDirectoryCases[] = {

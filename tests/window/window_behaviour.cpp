@@ -250,6 +250,7 @@ TEST_F(Behaviour, ControlsDrawTheDescribedFontHeightAndStyle) {
     application_->CreateForm(styled);
     for (const auto& [form, style] : {std::pair<ui::TForm*, bool>{frmVarnolt, false},
                                       std::pair<ui::TForm*, bool>{styled, true}}) {
+        ASSERT_EQ(form->Controls().size(), 2u) << form->Name();
         for (const auto& control : form->Controls()) {
             SCOPED_TRACE(control->Name());
             const window_test::DrawnFont font = window_test::FontDrawn(*control);
@@ -536,6 +537,9 @@ TEST_P(Wheel, ScrollsByThePlatformsStepANotch) {
     for (const int turn : GetParam().turns)
         window_test::TurnWheel(*frmVarnolt, turn);
     const window_test::Scrolled state = window_test::ScrollState(*frmVarnolt);
+    // A range of more than a notch, or the clamp below would hide a wheel that
+    // does nothing.
+    ASSERT_GT(state.maximum_y, window_test::NotchPixels());
     EXPECT_EQ(state.y,
               std::min(GetParam().notches_down * window_test::NotchPixels(), state.maximum_y));
     EXPECT_EQ(state.x, 0);
