@@ -13,11 +13,13 @@
 #include <QSpacerItem>
 #include <QString>
 #include <QStyle>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -150,6 +152,44 @@ private:
     std::vector<HeldMessage> messages_;
 };
 
+// A person may run the program under a memory limit (prlimit --as, a container's
+// cap), and the next press meets that limit with whatever the process still
+// holds from the last one, above all from one that ran out of memory. glibc's
+// malloc, left to its own ways, holds on to it:
+//  - after freeing a large block it raises its mmap threshold to that size (up
+//    to 32 MiB) and its trim threshold to twice that: the blocks of the next
+//    large output come from the heap, and up to 64 MiB of it stays there freed
+//    (51 MiB after 250,000 lines);
+//  - its fastbins keep freed small blocks (a line list's lines) apart, so the
+//    heap cannot shrink past them, and what Qt allocates next (the error box,
+//    and what Qt keeps of it) settles among them and holds the heap at its peak
+//    (23 MiB after 250,000 lines);
+//  - a thread that allocates gets an arena of its own, 64 MiB of address space
+//    reserved at whatever moment Qt starts the thread.
+// So the thresholds stay at glibc's defaults, freed small blocks are merged as
+// they are freed, and the threads share the main heap: once a failed press's
+// box is closed, the address space is back within 4 MiB of what the idle window
+// held, 200 KiB as measured (AfterPressOutOfMemory in the window tests).
+void GiveFreedMemoryBack() {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    ::mallopt(M_MXFAST, 0);
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
+// Qt 6.4's raster engine splits a large fill across the global thread pool and
+// waits for it. The pool starts threads as paints ask, up to one a core, each
+// with the default stack (8 MiB here), and ends them after 30 s idle: a press's
+// repaint could add tens of MiB of address space, and under a limit a thread
+// that cannot start is not noticed by the pool, so the paint would wait for its
+// share for ever. One thread, started with the window's first paint and kept,
+// does the filling a window this size needs.
+void KeepOnePaintThread() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+}
+
 } // namespace
 
 struct TApplication::Native {
@@ -162,6 +202,8 @@ struct TApplication::Native {
 
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
     qt::OpenClosedStandardDescriptors();
+    // Before Qt starts any thread of its own.
+    GiveFreedMemoryBack();
     // Only the program's name reaches Qt: the program reads no arguments, and
     // none of them may be taken as one of Qt's own options.
     native_->program = detail::ExecutablePath();
@@ -175,6 +217,7 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
         HeldStartMessages held(native_->program);
         native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
     }
+    KeepOnePaintThread();
 
     title_ = detail::ProgramTitle(native_->program);
     // A file name is taken for UTF-8, as Qt 6 takes every file name.

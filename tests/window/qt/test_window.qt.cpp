@@ -32,13 +32,16 @@
 #include <unicode/uchar.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -795,6 +798,111 @@ TEST_F(InChild, PressThatRunsOutOfMemoryIsShownAndTheWindowStaysUsable) {
     NetstatWrites("after\r\n");
     QTest::keyClick(button(), Qt::Key_Space);
     EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "after\n");
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// --- After a press that ran out of memory ---------------------------------------------
+
+// As a person runs the program under a memory limit (prlimit --as): its address
+// space capped a headroom above what the idle window holds, measured in the
+// same run. A press of 250,000 lines shows them or the out-of-memory box; once
+// the box is closed, a press of one line shows that line, with no box, and a
+// copy of the box gives it. Whatever the failed press took (the heap it grew,
+// the threads Qt started to paint) has to be given back, or the next press
+// meets the cap first. Twice, so that nothing builds up either.
+struct AfterOutOfMemoryCase {
+    const char* name;
+    std::size_t headroom_mib;
+};
+
+class AfterPressOutOfMemory : public ::testing::TestWithParam<AfterOutOfMemoryCase> {};
+
+// The cap holds for the whole process, so each case runs in a child.
+TEST_P(AfterPressOutOfMemory, AOneLinePressShowsAndCopiesItsLine) {
+    EXPECT_EQ(varnolt_test::RunTestsInChild(
+                  "InChild.AfterAPressOutOfMemoryAOneLinePressShowsAndCopiesItsLine",
+                  {"VARNOLT_OOM_HEADROOM_MIB=" + std::to_string(GetParam().headroom_mib)}),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(IdlePlus, AfterPressOutOfMemory,
+                         ::testing::Values(AfterOutOfMemoryCase{"Mib80", 80},
+                                           AfterOutOfMemoryCase{"Mib100", 100},
+                                           AfterOutOfMemoryCase{"Mib120", 120}),
+                         varnolt_test::CaseName());
+
+// What the process holds, for the log: the address space the cap counts, the
+// resident part, and the heap with what of it is free.
+std::string Holdings() {
+    const struct mallinfo2 heap = ::mallinfo2();
+    return "VmSize " + std::to_string(varnolt_test::VirtualMemoryBytes() >> 10) + " KiB, VmRSS " +
+           std::to_string(varnolt_test::ProcessStatusBytes("VmRSS:") >> 10) + " KiB, heap " +
+           std::to_string(heap.arena >> 10) + " KiB (" + std::to_string(heap.fordblks >> 10) +
+           " KiB free, " + std::to_string(heap.keepcost >> 10) + " KiB at its top)";
+}
+
+TEST_F(InChild, AfterAPressOutOfMemoryAOneLinePressShowsAndCopiesItsLine) {
+    // The boxes a person sees, closed as a person closes them.
+    ui::SetMessageBoxHook(nullptr);
+    // Idle is after the window's first paint, as a person's program is.
+    window()->repaint();
+    QCoreApplication::processEvents();
+    const std::size_t idle = varnolt_test::VirtualMemoryBytes();
+    ASSERT_GT(idle, 0u) << "no VmSize in /proc/self/status";
+    const std::size_t headroom = std::stoull(Env("VARNOLT_OOM_HEADROOM_MIB")) << 20;
+    std::printf("idle: %s\n", Holdings().c_str());
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = static_cast<rlim_t>(idle + headroom);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+    const std::shared_ptr<void> lift(nullptr,
+                                     [unlimited](void*) { ::setrlimit(RLIMIT_AS, &unlimited); });
+    // The cap binds: a little more than the headroom cannot be had.
+    const std::size_t beyond = headroom + (std::size_t{1} << 20);
+    void* more =
+        ::mmap(nullptr, beyond, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (more != MAP_FAILED)
+        ::munmap(more, beyond);
+    ASSERT_EQ(more, MAP_FAILED) << "the address-space cap does not hold";
+
+    // What a failed press may still hold once its box is closed: Qt's caches
+    // and the first press's lazily made state, a few hundred KiB; each thing
+    // the press would keep is tens of MiB (a heap grown for its lines, a
+    // thread's stack and arena).
+    constexpr std::size_t kGivenBackSlack = std::size_t{4} << 20;
+    const std::string line =
+        "tcp        0      0 127.0.0.1:631           0.0.0.0:*               LISTEN";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            ModalBoxCloser closer;
+            varnolt_test::SetEnv("VARNOLT_STANDIN", "--out-lines 250000 80");
+            frmVarnolt->cmdShowIT->Click();
+            std::printf("round %d, 250,000 lines %s: %s\n", round,
+                        closer.seen().empty() ? "shown" : "refused", Holdings().c_str());
+            if (closer.seen().empty()) {
+                const QTextDocument* document = memo()->document();
+                EXPECT_EQ(document->blockCount(), 250001); // the last one, after the break, empty
+                EXPECT_EQ(document->lastBlock().previous().text(), QString(80, QLatin1Char('x')));
+            } else {
+                ASSERT_EQ(closer.seen().size(), 1u);
+                EXPECT_EQ(closer.seen()[0].title, QString::fromStdString(ui::Application->Title()));
+                EXPECT_EQ(closer.seen()[0].text, QStringLiteral("Out of memory."));
+                EXPECT_EQ(frmVarnolt->TAusgabe->Text(), "");
+                // Given back, not only reusable: the cap counts address space.
+                EXPECT_LE(varnolt_test::VirtualMemoryBytes(), idle + kGivenBackSlack);
+            }
+        }
+        ModalBoxCloser closer;
+        NetstatWrites(line + "\r\n");
+        QTest::keyClick(button(), Qt::Key_Space);
+        std::printf("round %d, one line: %s\n", round, Holdings().c_str());
+        EXPECT_TRUE(closer.seen().empty()) << "a box: " << closer.seen().front().text.toStdString();
+        EXPECT_EQ(frmVarnolt->TAusgabe->Text(), line + "\n");
+        EXPECT_EQ(CopiedSelection(SelectAll).toStdString(), line + "\n");
+    }
 }
 #endif
 
