@@ -17,18 +17,17 @@ extern char** environ;
 
 namespace varnolt_bench {
 
-constexpr std::size_t kFloorChunk = 64 * 1024;
-
 #ifdef _WIN32
 namespace {
 
-// One pipe read to its end in 64 KiB reads.
+// One pipe read to its end in reads of `chunk` bytes.
 struct Drain {
     HANDLE pipe;
     std::string* sink;
+    std::size_t chunk;
 
     void Run() {
-        std::vector<char> buffer(kFloorChunk);
+        std::vector<char> buffer(chunk);
         DWORD got = 0;
         while (::ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
             sink->append(buffer.data(), got);
@@ -42,7 +41,8 @@ DWORD WINAPI DrainThread(void* drain) {
 
 } // namespace
 
-FloorOutput FloorCapture(const std::string& program, const std::string& command_line) {
+FloorOutput FloorCapture(const std::string& program, const std::string& command_line,
+                         std::size_t chunk) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
     if (!::CreatePipe(&out_read, &out_write, &security, 0) ||
@@ -66,11 +66,11 @@ FloorOutput FloorCapture(const std::string& program, const std::string& command_
     ::CloseHandle(err_write);
     FloorOutput output;
     // Standard error on a Win32 thread of its own, as the program drains it.
-    Drain error{err_read, &output.err};
+    Drain error{err_read, &output.err, chunk};
     HANDLE reader = ::CreateThread(nullptr, 0, DrainThread, &error, 0, nullptr);
     if (reader == nullptr)
         std::abort();
-    Drain{out_read, &output.out}.Run();
+    Drain{out_read, &output.out, chunk}.Run();
     ::WaitForSingleObject(reader, INFINITE);
     ::CloseHandle(reader);
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -81,7 +81,8 @@ FloorOutput FloorCapture(const std::string& program, const std::string& command_
     return output;
 }
 #else
-FloorOutput FloorCapture(const std::string& program, const std::string& command_line) {
+FloorOutput FloorCapture(const std::string& program, const std::string& command_line,
+                         std::size_t chunk) {
     std::vector<std::string> arguments = capture::SplitCommandLine(command_line);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -110,7 +111,7 @@ FloorOutput FloorCapture(const std::string& program, const std::string& command_
     FloorOutput output;
     std::string* sinks[2] = {&output.out, &output.err};
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::vector<char> buffer(kFloorChunk);
+    std::vector<char> buffer(chunk);
     int open = 2;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,16 @@ struct FloorOutput {
     std::string err;
 };
 
+// The floor's read size: what any program that drains a pipe would ask for.
+constexpr std::size_t kFloorChunk = 64 * 1024;
+
 // Runs `command_line` (its program given by full path in `program`) hidden,
-// with no standard input, both streams on pipes, drained in 64 KiB reads: on
-// Windows with the same start-up record and flags as the capture, standard error
-// on a second thread; on POSIX with posix_spawn in a new session and one poll loop.
-FloorOutput FloorCapture(const std::string& program, const std::string& command_line);
+// with no standard input, both streams on pipes, each drained to its end in
+// reads of `chunk` bytes: on Windows with the same start-up record and flags as
+// the capture, standard error on a second thread; on POSIX with posix_spawn in
+// a new session and one poll loop. A `chunk` of the program's own read size
+// tells what its reads cost apart from how it arranges them.
+FloorOutput FloorCapture(const std::string& program, const std::string& command_line,
+                         std::size_t chunk = kFloorChunk);
 
 } // namespace varnolt_bench

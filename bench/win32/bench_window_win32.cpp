@@ -5,8 +5,9 @@
 //           started the same way, drained in 64 KiB reads, its whole CR LF
 //           text decoded from the OEM code page in one MultiByteToWideChar
 //           call and set once into an identical wide EDIT control; inside
-//           it, the memo's decoding of the lines, each on its own, against
-//           that one call;
+//           it, the capture against that drain and against the same drain in
+//           the program's own 255-byte reads, and the memo's decoding of the
+//           lines, each on its own, against that one call;
 //   memory: the peak working set of Varnolt.exe after one press of 100,000
 //           lines, against a process that shows the same output the floor's way;
 //   start:  Varnolt.exe from its start to a shown window, against a bare Win32
@@ -37,6 +38,9 @@ namespace {
 
 constexpr int kLines = 20000;
 constexpr int kMemoryLines = 100000;
+// The capture's read size, which the program keeps: the second floor of its
+// capture, so that what the reads cost under Wine shows apart from the rest.
+constexpr std::size_t kProgramReadSize = 255;
 constexpr wchar_t kFloorShown[] = L"floor shown";
 
 double Seconds() {
@@ -303,9 +307,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Where the difference lies: the capture against the 64 KiB drain, and the
-    // memo's update against setting the text once.
-    std::vector<double> capture_times, drain_times, append_times, set_times;
+    // Where the difference lies: the capture against the 64 KiB drain and the
+    // same drain in the capture's read size, and the memo's update against
+    // setting the text once.
+    std::vector<double> capture_times, drain_times, small_drain_times, append_times, set_times;
     std::vector<double> decode_lines_times, decode_text_times;
     for (int i = 0; i < repetitions; ++i) {
         double start = Seconds();
@@ -314,6 +319,9 @@ int main(int argc, char** argv) {
         start = Seconds();
         const std::string text = varnolt_bench::FloorCapture(floor_program, floor_command).out;
         drain_times.push_back(Seconds() - start);
+        start = Seconds();
+        varnolt_bench::FloorCapture(floor_program, floor_command, kProgramReadSize);
+        small_drain_times.push_back(Seconds() - start);
         // Alternated, with pending messages handled between the two.
         const auto append = [&] {
             ui::TStringList lines;
@@ -389,6 +397,9 @@ int main(int argc, char** argv) {
     std::printf("| of which: capture (255-byte reads) vs 64 KiB drain | %.3f s | %.3f s | %.2f |\n",
                 Median(capture_times), Median(drain_times),
                 Median(capture_times) / Median(drain_times));
+    std::printf("| of which: capture vs the same drain in %zu-byte reads | %.3f s | %.3f s | %.2f |\n",
+                kProgramReadSize, Median(capture_times), Median(small_drain_times),
+                Median(capture_times) / Median(small_drain_times));
     std::printf(
         "| of which: clear, cut into lines, append vs set text once | %.3f s | %.3f s | %.2f |\n",
         Median(append_times), Median(set_times), Median(append_times) / Median(set_times));
