@@ -154,27 +154,28 @@ private:
 
 // A person may run the program under a memory limit (prlimit --as, a container's
 // cap), and the next press meets that limit with whatever the process still
-// holds from the last one, above all from one that ran out of memory. glibc's
-// malloc, left to its own ways, holds on to it:
-//  - after freeing a large block it raises its mmap threshold to that size (up
-//    to 32 MiB) and its trim threshold to twice that: the blocks of the next
-//    large output come from the heap, and up to 64 MiB of it stays there freed
-//    (51 MiB after 250,000 lines);
-//  - its fastbins keep freed small blocks (a line list's lines) apart, so the
-//    heap cannot shrink past them, and what Qt allocates next (the error box,
-//    and what Qt keeps of it) settles among them and holds the heap at its peak
-//    (23 MiB after 250,000 lines);
-//  - a thread that allocates gets an arena of its own, 64 MiB of address space
-//    reserved at whatever moment Qt starts the thread.
-// So the thresholds stay at glibc's defaults, freed small blocks are merged as
-// they are freed, and the threads share the main heap: once a failed press's
-// box is closed, the address space is back within 4 MiB of what the idle window
-// held, 200 KiB as measured (AfterPressOutOfMemory in the window tests).
-void GiveFreedMemoryBack() {
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    ::mallopt(M_MXFAST, 0);
+// holds from the last one, above all from one that ran out of memory: glibc's
+// malloc keeps what a failed press freed (51 MiB after 250,000 lines) as free
+// heap below its raised trim threshold, and its fastbins keep the freed lines
+// apart. Two things make sure it can be given back:
+//  - every thread shares the one heap: a thread that allocates would otherwise
+//    get an arena of its own, 64 MiB of address space reserved at whatever
+//    moment Qt starts the thread;
+//  - an error box first gives back what is free (GiveFreedMemoryBack), before
+//    its own allocations settle among the freed blocks and hold the heap at its
+//    peak.
+// The thresholds themselves stay glibc's: fixed low, they would make every large
+// press's buffers fresh mappings, a fifth slower.
+void OneHeap() {
     ::mallopt(M_ARENA_MAX, 1);
+}
+
+// What the work that failed before a box freed, back to the system: the top of
+// the heap returned, the free blocks merged and their pages dropped. Once the
+// box is closed the address space is back within 4 MiB of what the idle window
+// held (AfterPressOutOfMemory in the window tests).
+void GiveFreedMemoryBack() {
+    ::malloc_trim(0);
 }
 
 // Qt 6.4's raster engine splits a large fill across the global thread pool and
@@ -203,7 +204,7 @@ struct TApplication::Native {
 TApplication::TApplication() : native_(std::make_unique<Native>()) {
     qt::OpenClosedStandardDescriptors();
     // Before Qt starts any thread of its own.
-    GiveFreedMemoryBack();
+    OneHeap();
     // Only the program's name reaches Qt: the program reads no arguments, and
     // none of them may be taken as one of Qt's own options.
     native_->program = detail::ExecutablePath();
@@ -264,6 +265,7 @@ NativeHandle FocusedWindow() {
 namespace detail {
 
 void NativeMessageBox(const MessageBoxRequest& request) {
+    GiveFreedMemoryBack();
     if (QApplication::instance() == nullptr) {
         // No box without a QApplication: a start that failed before it stood,
         // or after it was gone, is told on standard error, in one line.
