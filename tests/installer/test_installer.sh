@@ -80,27 +80,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wine_run SECONDS PROGRAM ARGS...: runs a Windows program, bounded, with
-# its output in the log (and on the caller's standard output). Wine ends with
-# 1 and prints "Application could not be started" when it could not start the
-# program at all; it did so once in four runs side by side, for reg.exe,
-# which is there ("ShellExecuteEx failed: Internal error"). The program never
-# ran then, so it is started again, at most twice, and the log says so; any
-# other end is the program's, and returned.
+# wine_run SECONDS PROGRAM ARGS...: runs a Windows program, bounded; its
+# output goes to the caller's standard output (the log, or what the caller
+# reads). Wine ends with 1 and prints "Application could not be started" when
+# it could not start the program at all. Under load it does so, now and then,
+# for the first program of a session started just after the last one's
+# wineserver ended (reg.exe, which is there: "ShellExecuteEx failed: Internal
+# error"). The program never ran then, so it is started again, at most twice,
+# and the log (standard error) says so with Wine's words; any other end is the
+# program's, and returned.
 wine_run() {
     local seconds="$1" try status out="$work/wine.$BASHPID"
     shift
     for try in 1 2 3; do
         timeout "$seconds" "$wine" "$@" >"$out"
         status=$?
-        cat "$out"
-        if [ $status -eq 1 ] && grep -q '^Application could not be started' "$out"; then
-            echo "   Wine could not start $1 (try $try of 3)" >&2
+        if [ $status -eq 1 ] && grep -q '^Application could not be started' "$out" && [ $try -lt 3 ]; then
+            echo "   Wine could not start $1 (try $try of 3): $(tr -d '\r' <"$out" | tr '\n' ' ')" >&2
             continue
         fi
-        break
+        cat "$out"
+        return $status
     done
-    return $status
 }
 # Ends the test. Never called inside $(...), where it would end only the
 # subshell: what a check reads goes into a variable or a file instead.
