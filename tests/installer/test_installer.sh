@@ -95,7 +95,11 @@ wine_run() {
     for try in 1 2 3; do
         timeout "$seconds" "$wine" "$@" >"$out"
         status=$?
-        if [ $status -eq 1 ] && grep -q '^Application could not be started' "$out" && [ $try -lt 3 ]; then
+        # reg never ends with 1 silently: such an end is the process killed as
+        # it started, by a wineserver ending its session (exit code 1); a
+        # query is a read, an add or delete with /f the same when repeated.
+        if [ $status -eq 1 ] && [ $try -lt 3 ] && { grep -q '^Application could not be started' "$out" ||
+            { [ "$1" = reg ] && [ -z "$(tr -d '\r\n' <"$out")" ]; }; }; then
             echo "   Wine could not start $1 (try $try of 3): $(tr -d '\r' <"$out" | tr '\n' ' ')" >&2
             continue
         fi
