@@ -71,15 +71,25 @@ stop_virtual_display() {
 }
 
 # The first start of a fresh Wine prefix takes seconds; do it once up front.
+# Its errors stay on standard error; a failure returns non-zero.
 prepare_wine_prefix() {
-    mkdir -p "$WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE64" wineboot -i >/dev/null 2>&1 || true
-    "${WINE64%/*}/wineserver" -w 2>/dev/null || true
+    mkdir -p "$WINEPREFIX" || return 1
+    if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE64" wineboot -i >/dev/null; then
+        echo "wineboot -i in $WINEPREFIX failed" >&2
+        return 1
+    fi
+    if ! timeout 300 "${WINE64%/*}/wineserver" -w; then
+        echo "the Wine processes in $WINEPREFIX did not end" >&2
+        return 1
+    fi
     # Debian's Wine does not pick up the fonts of fonts-wine by itself; without
     # them "MS Sans Serif" and the caption buttons fall back to other faces.
     local fonts="$WINEPREFIX/drive_c/windows/Fonts"
     if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
-        cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
+        if ! cp -n /usr/share/wine/fonts/* "$fonts/"; then
+            echo "could not copy the fonts of fonts-wine into $fonts" >&2
+            return 1
+        fi
     fi
 }
 

@@ -51,8 +51,27 @@ std::string Shortcut() {
     return Folder(CSIDL_COMMON_PROGRAMS) + "\\Varnolt.lnk";
 }
 
+// The value the driver gives a case in the environment variable `name`, or
+// null, and then the case has failed: run without it, it would have nothing
+// to look at, and must not pass by finding nothing.
+const char* Given(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        ADD_FAILURE() << name << " is not set: this case runs only as test_installer.sh runs it";
+        return nullptr;
+    }
+    return value;
+}
+
+// Whether `path` is there. A look that fails for a reason other than its
+// absence fails the case: a file that cannot be seen is not one that is gone.
 bool Exists(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    EXPECT_TRUE(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        << path << " could not be looked at: error " << error;
+    return false;
 }
 
 // Size in bytes, or 0 for a file that cannot be read.
@@ -72,12 +91,17 @@ std::optional<std::string> RegString(const char* name) {
     return std::string(value);
 }
 
+// Whether the registration is there; as with Exists, only "not found" is
+// taken for its absence.
 bool UninstallKeyExists() {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
+    const LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) {
+        ::RegCloseKey(key);
+        return true;
+    }
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << "HKLM\\" << kUninstallKey << " could not be opened";
+    return false;
 }
 
 std::string ShortcutTarget(const std::string& link) {
@@ -263,15 +287,20 @@ HWND Control(HWND parent, int id, const std::string& caption = "") {
 class Installer {
   public:
     explicit Installer(const char* variable) {
-        const char* command = std::getenv(variable);
-        if (command == nullptr || *command == '\0')
+        const char* command = Given(variable);
+        if (command == nullptr) {
+            error_ = std::string(variable) + " names no command line";
             return;
+        }
         std::string line = command;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &process_))
+                              &startup, &process_)) {
+            error_ = "CreateProcess failed with error " + std::to_string(::GetLastError()) +
+                     " for " + command;
             process_ = {};
+        }
     }
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -284,7 +313,14 @@ class Installer {
         ::CloseHandle(process_.hThread);
     }
 
-    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Id() const { return process_.dwProcessId; }
+
+    // Started, or why not: every case fails when its run could not start.
+    ::testing::AssertionResult Started() const {
+        if (process_.hProcess != nullptr)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << error_;
+    }
 
     // The wizard: the window of its own with a Back button.
     HWND Wizard() const {
@@ -392,6 +428,7 @@ class Installer {
 
   private:
     PROCESS_INFORMATION process_{};
+    std::string error_;
 };
 
 // Answers the box with the button `id` and waits until it has gone.
@@ -448,10 +485,10 @@ HWND RunningBox(const Installer& installer) {
 // installation goes into a folder Varnolt of its own in it. The driver looks
 // at where it went.
 TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
-    const char* typed = std::getenv("VARNOLT_TYPED_DIR");
+    const char* typed = Given("VARNOLT_TYPED_DIR");
+    ASSERT_NE(typed, nullptr);
     Installer setup("VARNOLT_SETUP");
-    if (!setup.Started() || typed == nullptr)
-        GTEST_SKIP() << "VARNOLT_SETUP and VARNOLT_TYPED_DIR name the installer and the folder";
+    ASSERT_TRUE(setup.Started());
     ASSERT_TRUE(setup.Press("&Next >"));
     ASSERT_TRUE(setup.Press("I &Agree"));
     HWND wizard = setup.Wizard();
@@ -473,8 +510,7 @@ TEST(Setup, RunningCopyOffersRetryAndCancel) {
     OpenProgram program;
     ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
     Installer setup("VARNOLT_SETUP");
-    if (!setup.Started())
-        GTEST_SKIP() << "VARNOLT_SETUP names the installer";
+    ASSERT_TRUE(setup.Started());
     ASSERT_TRUE(setup.Press("&Next >"));
     ASSERT_TRUE(setup.Press("I &Agree"));
     ASSERT_TRUE(setup.Press("&Install"));
@@ -495,8 +531,7 @@ TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
     OpenProgram program;
     ASSERT_TRUE(program.IsOpen()) << "Varnolt is not running";
     Installer uninstaller("VARNOLT_UNINSTALL");
-    if (!uninstaller.Started())
-        GTEST_SKIP() << "VARNOLT_UNINSTALL names the uninstaller";
+    ASSERT_TRUE(uninstaller.Started());
     ASSERT_TRUE(uninstaller.Press("&Uninstall"));
     HWND box = RunningBox(uninstaller);
     ASSERT_NE(box, nullptr);
@@ -512,10 +547,10 @@ TEST(Setup, UninstallWhileRunningOffersRetryAndCancel) {
 // space, a folder longer than a shell passes on) ends with the exit code
 // VARNOLT_EXIT. The driver looks at what it left.
 TEST(Setup, SilentRunEndsWith) {
-    const char* expected = std::getenv("VARNOLT_EXIT");
+    const char* expected = Given("VARNOLT_EXIT");
+    ASSERT_NE(expected, nullptr);
     Installer run("VARNOLT_RUN");
-    if (!run.Started() || expected == nullptr)
-        GTEST_SKIP() << "VARNOLT_RUN and VARNOLT_EXIT name the run and its exit code";
+    ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.ExitCode(), std::strtoul(expected, nullptr, 10)) << std::getenv("VARNOLT_RUN");
 }
 
@@ -526,9 +561,9 @@ TEST(Setup, SilentRunEndsWith) {
 // delete sharing a rename succeeds, and only holding the file shows it in use.
 // The driver sees that nothing changed.
 TEST(Held, EveryFileInEverySharingModeStopsTheRun) {
-    const char* dir = std::getenv("VARNOLT_HOLD_DIR");
-    if (dir == nullptr || std::getenv("VARNOLT_RUN") == nullptr)
-        GTEST_SKIP() << "VARNOLT_HOLD_DIR and VARNOLT_RUN name the folder and the run";
+    const char* dir = Given("VARNOLT_HOLD_DIR");
+    ASSERT_NE(dir, nullptr);
+    ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
     const struct {
         const char* name;
         DWORD share;
@@ -592,10 +627,11 @@ struct Watcher {
 };
 
 TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
-    const char* watch = std::getenv("VARNOLT_WATCH");
-    const char* link = std::getenv("VARNOLT_HOLD");
-    if (watch == nullptr || link == nullptr || std::getenv("VARNOLT_RUN") == nullptr)
-        GTEST_SKIP() << "VARNOLT_WATCH, VARNOLT_HOLD and VARNOLT_RUN name the files and the run";
+    const char* watch = Given("VARNOLT_WATCH");
+    const char* link = Given("VARNOLT_HOLD");
+    ASSERT_NE(watch, nullptr);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
     HANDLE held_link = ::CreateFileA(link, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held_link, INVALID_HANDLE_VALUE) << link;
@@ -627,9 +663,9 @@ TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
 // nothing, exit code 2, since the uninstaller holds the one lock; then the
 // person finishes the uninstall. The driver sees none installed, and no files.
 TEST(Setup, UninstallerOpenOnItsFirstPageWhileSetupRuns) {
+    ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
     Installer uninstaller("VARNOLT_UNINSTALL");
-    if (!uninstaller.Started() || std::getenv("VARNOLT_RUN") == nullptr)
-        GTEST_SKIP() << "VARNOLT_UNINSTALL and VARNOLT_RUN name the uninstaller and Setup";
+    ASSERT_TRUE(uninstaller.Started());
     HWND wizard = uninstaller.Wizard();
     ASSERT_NE(wizard, nullptr);
     ASSERT_NE(WaitFor([wizard]() -> HWND {
@@ -653,8 +689,7 @@ TEST(Setup, UninstallerOpenOnItsFirstPageWhileSetupRuns) {
 // the driver sees that nothing changed.
 TEST(Setup, SecondSetupSaysAnotherIsRunning) {
     Installer first("VARNOLT_SETUP");
-    if (!first.Started())
-        GTEST_SKIP() << "VARNOLT_SETUP names the installer";
+    ASSERT_TRUE(first.Started());
     ASSERT_NE(first.Wizard(), nullptr);
     Installer second("VARNOLT_SETUP");
     ASSERT_TRUE(second.Started());
@@ -675,9 +710,8 @@ TEST(Setup, SecondSetupSaysAnotherIsRunning) {
 // The short (8.3) name of the folder VARNOLT_SHORT_OF, printed for the driver
 // as "short name: NAME" (Wine's cmd does not give it).
 TEST(Spelling, ShortName) {
-    const char* folder = std::getenv("VARNOLT_SHORT_OF");
-    if (folder == nullptr)
-        GTEST_SKIP() << "VARNOLT_SHORT_OF names the folder";
+    const char* folder = Given("VARNOLT_SHORT_OF");
+    ASSERT_NE(folder, nullptr);
     char short_name[MAX_PATH] = {};
     const DWORD length = ::GetShortPathNameA(folder, short_name, MAX_PATH);
     ASSERT_GT(length, 0u);
@@ -696,8 +730,10 @@ TEST(Running, ProgramWindowShown) {
 TEST(Running, NoUninstallerLeft) {
     auto uninstaller_running = []() -> bool {
         HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE)
+        if (snapshot == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "no list of processes: error " << ::GetLastError();
             return false;
+        }
         PROCESSENTRY32 entry{};
         entry.dwSize = sizeof entry;
         bool found = false;
@@ -711,6 +747,55 @@ TEST(Running, NoUninstallerLeft) {
     HWND none = reinterpret_cast<HWND>(1);
     EXPECT_NE(WaitFor([&]() -> HWND { return uninstaller_running() ? nullptr : none; }), nullptr)
         << "an uninstaller still runs after " << kHangLimitMs << " ms";
+}
+
+// uninstall.exe /S (VARNOLT_UNINSTALL) returns at once, handing over to a copy
+// of itself that uninstalls; shown by order, not by time. Its uninstall.exe is
+// held, shared for reading only, so the copy cannot move it aside and keeps
+// trying (it does for five seconds, for the starter to end). When the
+// uninstall.exe started has ended, with 0, its copy, a child of it, still
+// runs and nothing is removed yet; let go, the copy removes the
+// installation and ends with 0. The driver sees it removed.
+TEST(Running, UninstallReturnsBeforeItsCopyHasUninstalled) {
+    const std::string uninstaller = InstallDir() + "\\uninstall.exe";
+    HANDLE held = ::CreateFileA(uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << uninstaller << ": error " << ::GetLastError();
+    Installer starter("VARNOLT_UNINSTALL");
+    if (!starter.Started()) {
+        ::CloseHandle(held);
+        FAIL() << starter.Started().message();
+    }
+    const DWORD starter_code = starter.ExitCode();
+    HANDLE copy = nullptr;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = ::Process32First(snapshot, &entry); more && copy == nullptr;
+             more = ::Process32Next(snapshot, &entry)) {
+            if (entry.th32ParentProcessID == starter.Id())
+                copy = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     entry.th32ProcessID);
+        }
+        ::CloseHandle(snapshot);
+    }
+    const bool copy_running = copy != nullptr && ::WaitForSingleObject(copy, 0) == WAIT_TIMEOUT;
+    const bool still_registered = UninstallKeyExists();
+    const bool program_there = Exists(InstallDir() + "\\Varnolt.exe");
+    ::CloseHandle(held);
+    DWORD copy_code = ~DWORD{0};
+    if (copy != nullptr) {
+        if (::WaitForSingleObject(copy, kHangLimitMs) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(copy, &copy_code);
+        ::CloseHandle(copy);
+    }
+    EXPECT_EQ(starter_code, 0u);
+    ASSERT_NE(copy, nullptr) << "no process started by the uninstall.exe that was started";
+    EXPECT_TRUE(copy_running) << "the copy had ended when the uninstall.exe started ended";
+    EXPECT_TRUE(still_registered) << "the registration was gone when uninstall.exe ended";
+    EXPECT_TRUE(program_there) << "Varnolt.exe was gone when uninstall.exe ended";
+    EXPECT_EQ(copy_code, 0u) << "the copy, let go, did not uninstall";
 }
 
 // The installer's files are gone; whether its folder is (it stays while it

@@ -48,7 +48,10 @@
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
 # probe waits for that copy instead.
-# Every wait is bounded.
+# Every wait is bounded. Every tool's exit status is checked and its errors
+# stay in the log; nothing read is never taken for an answer: the
+# registration is "none" only when reg says there is no such key or value,
+# and a probe passes only when its filter named cases and none was skipped.
 #   test_installer.sh SETUP.EXE PROBE.EXE PREFIX
 set -uo pipefail
 setup="$1" probe="$2" prefix="$3"
@@ -64,22 +67,72 @@ export VARNOLT_SETUP="\"Z:${setup//\//\\}\""
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 program=""
-trap '[ -n "$program" ] && kill "$program"; timeout 30 "$wineserver" -k 2>/dev/null; rm -rf "$prefix"' EXIT
+# What the test keeps for itself: the probe's last output, the list of files
+# it planted, what it found on C:.
+work="$(mktemp -d)" || exit 1
+planted="$work/planted.sha256"
+: >"$planted" || exit 1
+cleanup() {
+    [ -n "$program" ] && kill "$program"
+    # Ends 1, saying nothing, when no server is left to end.
+    timeout 30 "$wineserver" -k
+    rm -rf "$prefix" "$work"
+}
+trap cleanup EXIT
 
+# wine_run SECONDS PROGRAM ARGS...: runs a Windows program, bounded; its
+# output goes to the caller's standard output (the log, or what the caller
+# reads). Wine ends with 1 and prints "Application could not be started" when
+# it could not start the program at all. Under load it does so, now and then,
+# for the first program of a session started just after the last one's
+# wineserver ended (reg.exe, which is there: "ShellExecuteEx failed: Internal
+# error"). The program never ran then, so it is started again, at most twice,
+# and the log (standard error) says so with Wine's words; any other end is the
+# program's, and returned.
+wine_run() {
+    local seconds="$1" try status out="$work/wine.$BASHPID"
+    shift
+    for try in 1 2 3; do
+        timeout "$seconds" "$wine" "$@" >"$out"
+        status=$?
+        # reg never ends with 1 silently: such an end is the process killed as
+        # it started, by a wineserver ending its session (exit code 1); a
+        # query is a read, an add or delete with /f the same when repeated.
+        if [ $status -eq 1 ] && [ $try -lt 3 ] && { grep -q '^Application could not be started' "$out" ||
+            { [ "$1" = reg ] && [ -z "$(tr -d '\r\n' <"$out")" ]; }; }; then
+            echo "   Wine could not start $1 (try $try of 3): $(tr -d '\r' <"$out" | tr '\n' ' ')" >&2
+            continue
+        fi
+        cat "$out"
+        return $status
+    done
+}
+# Ends the test. Never called inside $(...), where it would end only the
+# subshell: what a check reads goes into a variable or a file instead.
 fail() { echo "FAILED: $*"; exit 1; }
 # Waits for every process in the prefix to end: an NSIS uninstaller copies
 # itself to the temporary folder, starts the copy and returns at once.
 settle() { timeout 120 "$wineserver" -w || fail "Wine processes still running after 120 s ($1)"; }
-# probe WINDOWS_DIR FILTER: the probe's tests on the installation in that folder.
+# probe WINDOWS_DIR FILTER: the probe's tests on the installation in that
+# folder. Its cases run only with a filter, and only as named here: a filter
+# that names none (GoogleTest then ends with 0) or a case that was skipped
+# fails. Its output, in the log, is also kept in $work/probe.txt.
 probe() {
-    VARNOLT_INSTALL_DIR="$1" timeout 300 "$wine" "$probe" --gtest_filter="$2" ||
-        fail "the probe ($2) on $1"
+    local status
+    VARNOLT_INSTALL_DIR="$1" wine_run 300 "$probe" --gtest_filter="$2" >"$work/probe.out"
+    status=$?
+    tr -d '\r' <"$work/probe.out" >"$work/probe.txt" || fail "could not read the probe's output"
+    cat "$work/probe.txt"
+    [ $status -eq 0 ] || fail "the probe ($2) on ${1:-Program Files} ended with $status"
+    ! grep -q '^\[  SKIPPED \]' "$work/probe.txt" || fail "the probe ($2) skipped a case"
+    grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.$' "$work/probe.txt" ||
+        fail "the probe ($2) ran no case"
 }
 install() { # install WHAT ARGS...
     local what="$1"
     shift
     echo "== silent install $what"
-    timeout 120 "$wine" "$setup" /S "$@" || fail "the installer ($what) ended with $?"
+    wine_run 120 "$setup" /S "$@" || fail "the installer ($what) ended with $?"
     settle "install $what"
 }
 # The Linux path of a folder on C:.
@@ -92,19 +145,26 @@ uninstall() { # uninstall WINDOWS_DIR
     local uninstaller
     uninstaller="$(on_c "$1")/uninstall.exe"
     [ -f "$uninstaller" ] || fail "no uninstaller at $uninstaller"
-    timeout 120 "$wine" "$uninstaller" /S || fail "the uninstaller ended with $?"
+    wine_run 120 "$uninstaller" /S || fail "the uninstaller ended with $?"
     settle "uninstall from $1"
     probe "$1" 'Removed.*'
+}
+# Files the test put on C: itself, someone else's or its own copies of the
+# uninstaller, with their bytes: whole() does not count them as an
+# installation's while they are as put.
+plant() { # plant FILE...
+    sha256sum -- "$@" >>"$planted" || fail "could not record $*"
 }
 # Someone else's files, and their checksums to compare with later.
 foreign() { # foreign FOLDER NAME...
     local folder="$1" name
     shift
-    mkdir -p "$folder"
+    mkdir -p "$folder" || fail "could not make $folder"
     for name in "$@"; do
-        head -c $((100000 + RANDOM)) /dev/urandom >"$folder/$name"
+        head -c $((100000 + RANDOM)) /dev/urandom >"$folder/$name" || fail "could not write $folder/$name"
+        plant "$folder/$name"
     done
-    (cd "$folder" && sha256sum -- "$@") >"$folder.sha256"
+    (cd "$folder" && sha256sum -- "$@") >"$folder.sha256" || fail "could not record $folder"
 }
 untouched() { # untouched FOLDER WHEN
     (cd "$1" && sha256sum --quiet -c "$1.sha256") || fail "someone else's files in $1 changed $2"
@@ -115,19 +175,25 @@ loose() { # loose WINDOWS_DIR: fails when Varnolt's files lie loose in the folde
         [ ! -e "$(on_c "$1")/$name" ] || fail "$name lies loose in $1"
     done
 }
-# What a person can see of the installation in a folder: its files' bytes and
-# times, the shortcut's, and the entry under Apps & features.
+# What a person can see of the installation in a folder, into $shot: its
+# files' bytes and times, the shortcut's, and the entry under Apps & features.
+# Each must be there and readable.
 snapshot() { # snapshot WINDOWS_DIR
-    local folder shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnolt.lnk"
+    local folder files link entry
+    [ -n "$1" ] || fail "no installation to take a snapshot of"
     folder="$(on_c "$1")"
-    (cd "$folder" && sha256sum -- * && stat -c '%n %s %y' -- *) 2>&1
-    sha256sum "$shortcut" 2>&1
-    timeout 60 "$wine" reg query "HKLM\\$uninstall_key" 2>&1 | tr -d '\r'
+    files="$(cd "$folder" && sha256sum -- * && stat -c '%n %s %y' -- *)" ||
+        fail "could not read the installation in $1"
+    link="$(sha256sum "$start_menu/Varnolt.lnk")" || fail "could not read the Start-menu link"
+    entry="$(wine_run 60 reg query "HKLM\\$uninstall_key")" ||
+        fail "reg query of the registration ended with $?: $entry"
+    shot="$files
+$link
+$(printf '%s' "$entry" | tr -d '\r')"
 }
 unchanged() { # unchanged WINDOWS_DIR BEFORE WHEN
-    local after
-    after="$(snapshot "$1")"
-    [ "$after" = "$2" ] || fail "the installation in $1 changed $3: $(diff <(echo "$2") <(echo "$after"))"
+    snapshot "$1"
+    [ "$shot" = "$2" ] || fail "the installation in $1 changed $3: $(diff <(echo "$2") <(echo "$shot"))"
 }
 # Makes the installation in a folder look like an older one's: other bytes in
 # its program and licence, another version registered. An install that rewrote
@@ -135,21 +201,22 @@ unchanged() { # unchanged WINDOWS_DIR BEFORE WHEN
 age() { # age WINDOWS_DIR
     local folder
     folder="$(on_c "$1")"
-    printf 'an older build' >>"$folder/Varnolt.exe"
-    printf 'an older licence\r\n' >>"$folder/LICENSE"
-    timeout 60 "$wine" reg add "HKLM\\$uninstall_key" /v DisplayVersion /d 0.9 /f >/dev/null ||
-        fail "could not age the registration"
+    printf '%s' "$aged_program" >>"$folder/Varnolt.exe" || fail "could not age $folder/Varnolt.exe"
+    printf '%s' "$aged_licence" >>"$folder/LICENSE" || fail "could not age $folder/LICENSE"
+    wine_run 60 reg add "HKLM\\$uninstall_key" /v DisplayVersion /d 0.9 /f ||
+        fail "could not age the registration: reg add ended with $?"
 }
 # Starts the installed program in the background, as a person has it open,
 # until stop_program ends it (the test does; the installer never may).
 start_program() { # start_program WINDOWS_DIR
-    "$wine" "$1\\Varnolt.exe" >/dev/null 2>&1 &
+    "$wine" "$1\\Varnolt.exe" &
     program=$!
     probe "$1" 'Running.ProgramWindowShown'
 }
 stop_program() {
-    kill "$program" 2>/dev/null
-    wait "$program" 2>/dev/null
+    kill "$program" || fail "Varnolt ($program) had ended before the test ended it"
+    wait "$program"
+    echo "   Varnolt ended by the test: $?"
     program=""
     settle "the program ended"
 }
@@ -157,26 +224,43 @@ stop_program() {
 # run with _?=FOLDER as a caller that waits for it runs it: the process that
 # uninstalls is then the one started, and its exit code the uninstall's.
 waiting_copy() { # waiting_copy UNINSTALL_EXE
-    rm -rf "$drive_c/waiting"
-    mkdir -p "$drive_c/waiting"
+    rm -rf "$drive_c/waiting" && mkdir -p "$drive_c/waiting" || fail "could not make C:\\waiting"
     cp "$1" "$drive_c/waiting/uninstall.exe" || fail "no uninstaller at $1"
+    plant "$drive_c/waiting/uninstall.exe"
 }
 # The exit code of a silent uninstall by UNINSTALL_EXE of FOLDER.
 uninstall_status() { # uninstall_status UNINSTALL_EXE FOLDER
     waiting_copy "$1"
-    timeout 120 "$wine" 'C:\waiting\uninstall.exe' /S "_?=$2"
+    wine_run 120 'C:\waiting\uninstall.exe' /S "_?=$2"
 }
 
-rm -rf "$prefix"
-mkdir -p "$prefix"
-timeout 300 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot"
+rm -rf "$prefix" && mkdir -p "$prefix" || fail "could not make $prefix"
+wine_run 300 wineboot -i || fail "wineboot ended with $?"
 settle wineboot
 drive_c="$prefix/drive_c"
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
 program_files="$drive_c/Program Files/Varnolt"
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+# What age() appends to the program and the licence.
+aged_program='an older build'
+aged_licence=$'an older licence\r\n'
 
 install "into Program Files"
 probe "" 'Installed.*'
+# Varnolt's bytes as its installer writes them, and as age() leaves them:
+# whole() knows its files by these, under any name. "SIZE HASH" a line.
+ours="$work/ours"
+for file in Varnolt.exe LICENSE uninstall.exe; do
+    cp "$program_files/$file" "$work/$file" || fail "no $file in $program_files"
+done
+printf '%s' "$aged_program" | cat "$work/Varnolt.exe" - >"$work/Varnolt.exe.aged" &&
+    printf '%s' "$aged_licence" | cat "$work/LICENSE" - >"$work/LICENSE.aged" ||
+    fail "could not make the aged files"
+for file in Varnolt.exe Varnolt.exe.aged LICENSE LICENSE.aged uninstall.exe; do
+    size="$(stat -c %s "$work/$file")" && hash="$(sha256sum <"$work/$file")" ||
+        fail "could not measure $work/$file"
+    echo "$size ${hash%% *}"
+done >"$ours"
 
 foreign "$drive_c/Tools/Varnolt" holiday.jpg
 install 'into C:\Tools' '/D=C:\Tools'
@@ -192,16 +276,20 @@ install 'into C:\Shared' '/D=C:\Shared'
 [ -f "$drive_c/Shared/Varnolt/Varnolt.exe" ] || fail "no C:\\Shared\\Varnolt\\Varnolt.exe"
 untouched "$drive_c/Shared" "by the install"
 probe 'C:\Shared\Varnolt' 'Installed.OneInstallation:Installed.AppsAndFeaturesEntry'
-uninstall 'C:\Shared\Varnolt'
+echo "== silent uninstall from C:\\Shared\\Varnolt: uninstall.exe /S returns before its copy has uninstalled"
+VARNOLT_UNINSTALL='C:\Shared\Varnolt\uninstall.exe /S' probe 'C:\Shared\Varnolt' \
+    'Running.UninstallReturnsBeforeItsCopyHasUninstalled'
+settle "the uninstall from C:\\Shared\\Varnolt"
+probe 'C:\Shared\Varnolt' 'Removed.*'
 untouched "$drive_c/Shared" "by the uninstall"
 [ ! -e "$drive_c/Shared/Varnolt" ] || fail "C:\\Shared\\Varnolt is left"
 
 echo "== a folder with someone else's file of one of Varnolt's names is refused"
 for name in LICENSE Varnolt.exe uninstall.exe; do
     echo "-- $name"
-    rm -rf "$drive_c/Other" "$drive_c/Other.sha256"
+    rm -rf "$drive_c/Other" "$drive_c/Other.sha256" || fail "could not clear C:\\Other"
     foreign "$drive_c/Other/Varnolt" "$name"
-    timeout 120 "$wine" "$setup" /S '/D=C:\Other\Varnolt'
+    wine_run 120 "$setup" /S '/D=C:\Other\Varnolt'
     status=$?
     settle refused
     [ $status -eq 2 ] || fail "the installer ended with $status for C:\\Other\\Varnolt, which holds another $name"
@@ -230,14 +318,14 @@ echo "== /D= naming a folder Setup cannot use: refused, nothing moved"
 # installation in C:\Varnolt would move there; C:\Plain gives C:\Plain\Varnolt,
 # a file, found too late, once C:\Varnolt had gone. Quoted ones go through
 # cmd, which passes the command line as written.
-before="$(snapshot 'C:\Varnolt')"
-mkdir -p "$drive_c/Plain"
-echo 'not a folder' >"$drive_c/Plain/Varnolt"
+snapshot 'C:\Varnolt'
+before="$shot"
+mkdir -p "$drive_c/Plain" && echo 'not a folder' >"$drive_c/Plain/Varnolt" || fail "could not write C:\\Plain\\Varnolt"
 setup_windows="Z:${setup//\//\\}"
 for argument in '/D=Relative' '/D=' '/D=C:\Plain\Varnolt' '/D=C:\Plain' '/D=Q:\No drive' '/D=\\nohost\share' \
     '/D="C:\Quoted"' '"/D=C:\Quoted whole"'; do
     echo "-- $argument"
-    timeout 120 "$wine" cmd /c "$setup_windows /S $argument"
+    wine_run 120 cmd /c "$setup_windows /S $argument"
     status=$?
     settle "$argument"
     [ $status -eq 2 ] || fail "the installer ended with $status for $argument"
@@ -249,10 +337,11 @@ done
 echo "== installing over a running Varnolt"
 age 'C:\Varnolt'
 start_program 'C:\Varnolt'
-before="$(snapshot 'C:\Varnolt')"
+snapshot 'C:\Varnolt'
+before="$shot"
 for folder in '' 'C:\Elsewhere'; do
     echo "-- silently into ${folder:-the folder of the installation}"
-    timeout 120 "$wine" "$setup" /S ${folder:+"/D=$folder"}
+    wine_run 120 "$setup" /S ${folder:+"/D=$folder"}
     status=$?
     [ $status -eq 2 ] || fail "the installer ended with $status while Varnolt ran"
     unchanged 'C:\Varnolt' "$before" "by an install while Varnolt ran"
@@ -267,8 +356,9 @@ probe 'C:\Varnolt' 'Installed.*'
 
 echo "== uninstalling while Varnolt runs, then a reinstall"
 start_program 'C:\Varnolt'
-before="$(snapshot 'C:\Varnolt')"
-timeout 120 "$wine" 'C:\Varnolt\uninstall.exe' /S || fail "uninstall.exe did not start its copy"
+snapshot 'C:\Varnolt'
+before="$shot"
+wine_run 120 'C:\Varnolt\uninstall.exe' /S || fail "uninstall.exe did not start its copy"
 probe '' 'Running.NoUninstallerLeft'
 unchanged 'C:\Varnolt' "$before" "by an uninstall while Varnolt ran"
 uninstall_status "$drive_c/Varnolt/uninstall.exe" 'C:\Varnolt'
@@ -287,9 +377,11 @@ probe 'C:\Varnolt' 'Installed.*'
 echo "== uninstallers given someone else's folder"
 foreign "$drive_c/Unpacked" Varnolt.exe LICENSE README.txt
 foreign "$drive_c/Varnolt2" Varnolt.exe LICENSE
-cp "$drive_c/Varnolt/uninstall.exe" "$drive_c/Unpacked/uninstall.exe"
-before="$(snapshot 'C:\Varnolt')"
-timeout 120 "$wine" 'C:\Unpacked\uninstall.exe' /S || fail "the copied uninstall.exe did not start its copy"
+cp "$drive_c/Varnolt/uninstall.exe" "$drive_c/Unpacked/uninstall.exe" || fail "no C:\\Varnolt\\uninstall.exe"
+plant "$drive_c/Unpacked/uninstall.exe"
+snapshot 'C:\Varnolt'
+before="$shot"
+wine_run 120 'C:\Unpacked\uninstall.exe' /S || fail "the copied uninstall.exe did not start its copy"
 probe '' 'Running.NoUninstallerLeft'
 for folder in 'C:\Unpacked' 'C:\Varnolt2' 'C:\'; do
     uninstall_status "$drive_c/Unpacked/uninstall.exe" "$folder"
@@ -313,53 +405,102 @@ untouched "$drive_c/Unpacked" "by an uninstaller with nothing installed"
 echo "== a registration whose InstallLocation alone names someone else's folder"
 # Its uninstall.exe is another program's: Setup neither runs nor removes it.
 foreign "$drive_c/Theirs" LICENSE
-cp "$drive_c/windows/system32/hostname.exe" "$drive_c/Theirs/uninstall.exe"
-(cd "$drive_c/Theirs" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs.sha256"
+cp "$drive_c/windows/system32/hostname.exe" "$drive_c/Theirs/uninstall.exe" || fail "no hostname.exe to copy"
+plant "$drive_c/Theirs/uninstall.exe"
+(cd "$drive_c/Theirs" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs.sha256" ||
+    fail "could not record C:\\Theirs"
 install 'to have one registered'
-timeout 60 "$wine" reg add "HKLM\\$uninstall_key" /v InstallLocation /d 'C:\Theirs' /f >/dev/null ||
-    fail "could not edit the registration"
+wine_run 60 reg add "HKLM\\$uninstall_key" /v InstallLocation /d 'C:\Theirs' /f ||
+    fail "could not edit the registration: reg add ended with $?"
 install 'elsewhere, with the edited registration' '/D=C:\Fresh'
 untouched "$drive_c/Theirs" "by an install that found them registered"
 probe 'C:\Fresh\Varnolt' 'Installed.AppsAndFeaturesEntry'
 
-# The registered folder, or "" when none is.
-registered() {
-    timeout 60 "$wine" reg query "HKLM\\$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *InstallLocation *REG_SZ *//p'
+# The registered folder into $installed, "" when none is. Wine's reg prints
+# its errors on standard output and ends with 1 both when the key or value is
+# not there and when Wine could not start it at all ("Application could not be
+# started"): only its own words for a missing key or value count as none.
+read_registration() {
+    local out status
+    out="$(wine_run 60 reg query "HKLM\\$uninstall_key" /v InstallLocation)"
+    status=$?
+    out="$(printf '%s' "$out" | tr -d '\r' | sed '/^$/d')"
+    installed=""
+    case $status in
+    0)
+        installed="$(printf '%s\n' "$out" | sed -n 's/^ *InstallLocation *REG_SZ *//p')"
+        [ -n "$installed" ] || fail "reg query found the registration but read no InstallLocation: $out"
+        ;;
+    1)
+        case "$out" in
+        'reg: Unable to find the specified registry key' | 'reg: Unable to find the specified registry value') ;;
+        *) fail "reg query of the registration ended with 1 without saying it is not there: $out" ;;
+        esac
+        ;;
+    *) fail "reg query of the registration ended with $status: $out" ;;
+    esac
 }
-# The folders the rows below install into or leave alone.
-row_folders=('C:\Fresh\Varnolt' 'C:\Moved\Varnolt' 'C:\Later\Varnolt' 'C:\A\Varnolt' 'C:\B\Varnolt'
-    'C:\T\Sub\Varnolt' 'C:\T\Fwd\Varnolt' 'C:\T\Varnolt' 'C:\T\Space\Varnolt' 'C:\Rolled\Varnolt' 'C:\Program Files\Varnolt')
+# Every file on C: that holds Varnolt's files, into $work/found: by its name
+# (Varnolt.exe, the link Varnolt.lnk, a file moved aside, NAME.removing), or
+# by its bytes, under any name (Varnolt.exe, LICENSE and uninstall.exe as the
+# installer writes them or age() leaves them: a LICENSE or uninstall.exe that
+# is someone else's has other bytes). The files the test planted are left out
+# while their bytes are as planted. Nothing on C: is left out: not Wine's own
+# folders (Setup must write nothing there), nor the temporary folders (a
+# Setup or uninstaller that ended leaves nothing of Varnolt's there either).
+find_varnolts_files() {
+    local size hash path sizes=()
+    while read -r size hash; do
+        sizes+=(-o -size "${size}c")
+    done <"$ours"
+    find "$drive_c" ! -type d \( -iname varnolt.exe -o -iname varnolt.lnk -o -iname '*.removing' \
+        "${sizes[@]}" \) -print0 >"$work/candidates" || fail "find on C: ended with $?"
+    : >"$work/found" || fail "could not write $work/found"
+    while IFS= read -r -d '' path; do
+        size="$(stat -c %s -- "$path")" && hash="$(sha256sum <"$path")" || fail "could not read $path"
+        hash="${hash%% *}"
+        if ! grep -qx "$size $hash" "$ours"; then
+            case "${path##*/}" in
+            [Vv][Aa][Rr][Nn][Oo][Ll][Tt].[Ee][Xx][Ee] | [Vv][Aa][Rr][Nn][Oo][Ll][Tt].[Ll][Nn][Kk] | *.[Rr][Ee][Mm][Oo][Vv][Ii][Nn][Gg]) ;;
+            *) continue ;; # of another program's size, not its bytes
+            esac
+        fi
+        grep -qxF "$hash  $path" "$planted" && continue
+        printf '%s\n' "$path" >>"$work/found" || fail "could not write $work/found"
+    done <"$work/candidates"
+}
 # The one property of every row: one installation registered and complete
 # (its three files, the one link to its Varnolt.exe), or none at all; and no
-# other folder holds Varnolt's files, or files moved aside, unregistered.
+# other file on C: is Varnolt's, nor a file moved aside.
 whole() { # whole WHEN
-    local installed folder
-    installed="$(registered)"
+    local folder path
+    read_registration
     if [ -n "$installed" ]; then
         probe "$installed" 'Installed.ProgramAndLicenceInItsFolder:Installed.StartMenuShortcutStartsTheProgram:Installed.OneInstallation'
+        folder="$(on_c "$installed")"
     else
         probe "" 'Removed.*'
+        folder=""
     fi
-    for folder in "${row_folders[@]}"; do
-        if [ "$folder" != "$installed" ]; then
-            loose "$folder"
-        fi
-    done
-    [ -z "$(find "$drive_c" -name '*.removing' -print -quit)" ] ||
-        fail "files moved aside are left $1: $(find "$drive_c" -name '*.removing')"
-    echo "   whole $1: ${installed:-none installed}"
+    find_varnolts_files
+    while IFS= read -r path; do
+        case "$path" in
+        "$folder/Varnolt.exe" | "$folder/LICENSE" | "$folder/uninstall.exe" | "$start_menu/Varnolt.lnk")
+            [ -n "$folder" ] && continue ;;
+        esac
+        fail "Varnolt's file ${path#"$drive_c/"} is on C: $1, outside the installation registered (${installed:-none})"
+    done <"$work/found"
+    echo "   whole $1: ${installed:-none installed}; $(wc -l <"$work/found") of Varnolt's files on C:"
 }
 # A row's machine state: the one installation in FOLDER, aged, nothing else of
 # Varnolt's on the machine.
 fresh() { # fresh WINDOWS_DIR
-    local installed
-    installed="$(registered)"
+    read_registration
     if [ -n "$installed" ]; then
         uninstall_status "$(on_c "$installed")/uninstall.exe" "$installed" || fail "could not reset: uninstall ended with $?"
     fi
     rm -rf "$drive_c/Fresh" "$drive_c/Moved" "$drive_c/Later" "$drive_c/A" "$drive_c/B" "$drive_c/T" \
-        "$drive_c/Rolled" "$program_files" "$drive_c/Theirs"
+        "$drive_c/Rolled" "$program_files" "$drive_c/Theirs" || fail "could not clear the rows' folders"
     install "for the next row into $1" "/D=$1"
     age "$1"
     whole "in the fresh state"
@@ -373,11 +514,12 @@ run_exactly() { # run_exactly EXIT COMMAND_LINE
 
 echo "== each file held open in each sharing mode"
 fresh 'C:\Fresh\Varnolt'
-before="$(snapshot 'C:\Fresh\Varnolt')"
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
 waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
 for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
     echo "-- $run"
-    VARNOLT_HOLD_DIR='C:\Fresh\Varnolt' VARNOLT_RUN="$run" probe '' 'Held.*'
+    VARNOLT_HOLD_DIR='C:\Fresh\Varnolt' VARNOLT_RUN="$run" probe '' 'Held.EveryFileInEverySharingModeStopsTheRun'
     settle "$run"
     unchanged 'C:\Fresh\Varnolt' "$before" "by $run while a file was held"
     [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
@@ -385,7 +527,8 @@ for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\unin
 done
 
 echo "== a second Setup on its pages while the first is open"
-before="$(snapshot 'C:\Fresh\Varnolt')"
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
 probe '' 'Setup.SecondSetupSaysAnotherIsRunning'
 settle "two Setups on their pages"
 unchanged 'C:\Fresh\Varnolt' "$before" "by two Setups left on their pages"
@@ -397,13 +540,14 @@ VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Fresh\Varnolt' VARNOLT_RUN="$V
     probe '' 'Setup.UninstallerOpenOnItsFirstPageWhileSetupRuns'
 settle "the uninstaller's pages"
 [ ! -e "$drive_c/Later" ] || fail "Setup wrote C:\\Later while the uninstaller was open"
-[ -z "$(registered)" ] || fail "still registered after the uninstall: $(registered)"
+read_registration
+[ -z "$installed" ] || fail "still registered after the uninstall: $installed"
 whole "after the uninstaller and Setup"
 
 echo "== two Setups started together"
-timeout 120 "$wine" "$setup" /S '/D=C:\A' &
+wine_run 120 "$setup" /S '/D=C:\A' &
 first=$!
-timeout 120 "$wine" "$setup" /S '/D=C:\B' &
+wine_run 120 "$setup" /S '/D=C:\B' &
 second=$!
 wait $first
 first=$?
@@ -414,20 +558,25 @@ echo "   exit codes $first and $second"
 [ $first -eq 0 ] || [ $second -eq 0 ] || fail "neither Setup installed"
 [ $first -eq 0 ] || [ $first -eq 2 ] || fail "the first Setup ended with $first"
 [ $second -eq 0 ] || [ $second -eq 2 ] || fail "the second Setup ended with $second"
-[ -n "$(registered)" ] || fail "none registered after two Setups"
+read_registration
+[ -n "$installed" ] || fail "none registered after two Setups"
 whole "after two Setups"
 
 echo "== a folder spelled another way is the folder it names"
 # Each row: the exact /D=, the folder it must give (or - for refused).
 while IFS='|' read -r argument folder; do
     echo "-- /D=$argument"
-    before="$(snapshot "$(registered)")"
+    read_registration
+snapshot "$installed"
+before="$shot"
     if [ "$folder" = - ]; then
         run_exactly 2 "$VARNOLT_SETUP /S /D=$argument"
-        unchanged "$(registered)" "$before" "by a refused /D=$argument"
+        read_registration
+unchanged "$installed" "$before" "by a refused /D=$argument"
     else
         run_exactly 0 "$VARNOLT_SETUP /S /D=$argument"
-        [ "$(registered)" = "$folder" ] || fail "/D=$argument registered $(registered), not $folder"
+        read_registration
+        [ "$installed" = "$folder" ] || fail "/D=$argument registered ${installed:-none}, not $folder"
     fi
     whole "after /D=$argument"
 done <<EOF2
@@ -452,17 +601,21 @@ echo "-- a short name in front of folders yet to be made, past the limit in long
 # C:\<100 letters> is there, under a short name; two folders below it are
 # not. In long names the folder Varnolt would have 239 characters.
 long_name="$(printf 'S%.0s' {1..100})"
-mkdir -p "$drive_c/$long_name"
-short_name="$(VARNOLT_SHORT_OF="C:\\$long_name" probe '' 'Spelling.ShortName' | sed -n 's/^short name: //p' | tr -d '\r')"
+mkdir -p "$drive_c/$long_name" || fail "could not make C:\\$long_name"
+VARNOLT_SHORT_OF="C:\\$long_name" probe '' 'Spelling.ShortName'
+short_name="$(sed -n 's/^short name: //p' "$work/probe.txt")"
 case "$short_name" in
 C:\\*~*) ;;
 *) fail "no short name for C:\\$long_name: $short_name" ;;
 esac
-before="$(snapshot "$(registered)")"
+read_registration
+snapshot "$installed"
+before="$shot"
 run_exactly 2 "$VARNOLT_SETUP /S /D=$short_name\\$(printf 'y%.0s' {1..125})\\n"
-unchanged "$(registered)" "$before" "by a refused short-name /D="
+read_registration
+unchanged "$installed" "$before" "by a refused short-name /D="
 [ -z "$(ls -A "$drive_c/$long_name")" ] || fail "made in C:\\$long_name: $(ls -A "$drive_c/$long_name")"
-rm -rf "$drive_c/$long_name"
+rm -rf "$drive_c/$long_name" || fail "could not remove C:\\$long_name"
 whole "after a short-name /D="
 
 echo "== a step that fails in the middle of an install elsewhere is undone"
@@ -470,16 +623,16 @@ echo "== a step that fails in the middle of an install elsewhere is undone"
 # LICENSE (after its Varnolt.exe has moved), then the Start-menu link (after
 # every new file is written).
 fresh 'C:\Fresh\Varnolt'
-start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 for blocker in "$drive_c/Fresh/Varnolt/LICENSE.removing" "$start_menu/Varnolt.lnk.removing"; do
     echo "-- $blocker a folder"
-    before="$(snapshot 'C:\Fresh\Varnolt')"
-    mkdir -p "$blocker/in the way"
-    timeout 120 "$wine" "$setup" /S '/D=C:\Rolled'
+    snapshot 'C:\Fresh\Varnolt'
+    before="$shot"
+    mkdir -p "$blocker/in the way" || fail "could not make $blocker"
+    wine_run 120 "$setup" /S '/D=C:\Rolled'
     status=$?
     settle "the install with $blocker in the way"
     [ $status -eq 2 ] || fail "the install with $blocker in the way ended with $status"
-    rm -rf "$blocker"
+    rm -rf "$blocker" || fail "could not remove $blocker"
     unchanged 'C:\Fresh\Varnolt' "$before" "by an install that failed half way"
     [ ! -e "$drive_c/Rolled" ] || fail "C:\\Rolled is left: $(ls -AR "$drive_c/Rolled")"
     whole "after an install that failed half way"
@@ -489,7 +642,8 @@ echo "== someone else's file with the name a file is moved aside to stands in th
 # step before it is undone.
 for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnolt.lnk.removing"; do
     foreign "$(dirname "$blocker")" "$(basename "$blocker")"
-    before="$(snapshot 'C:\Fresh\Varnolt')"
+    snapshot 'C:\Fresh\Varnolt'
+    before="$shot"
     waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
     for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
         echo "-- $(basename "$blocker"), $run"
@@ -498,7 +652,7 @@ for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnol
         unchanged 'C:\Fresh\Varnolt' "$before" "by $run with $blocker in the way"
         [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
     done
-    rm -f "$blocker" "$(dirname "$blocker").sha256"
+    rm -f "$blocker" "$(dirname "$blocker").sha256" || fail "could not remove $blocker"
     whole "after someone else's $(basename "$blocker") stood in the way"
 done
 
@@ -506,7 +660,8 @@ echo "== the files a run writes opened by another program as they appear, the ru
 fresh 'C:\Fresh\Varnolt'
 for target in 'C:\Fresh\Varnolt' 'C:\Moved\Varnolt'; do
     echo "-- into $target"
-    before="$(snapshot 'C:\Fresh\Varnolt')"
+    snapshot 'C:\Fresh\Varnolt'
+    before="$shot"
     VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
         VARNOLT_HOLD='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Varnolt.lnk' \
         VARNOLT_RUN="$VARNOLT_SETUP /S /D=$target" probe '' 'Held.NewFilesOpenedAsTheyAppearAreUndoneAllTheSame'
@@ -517,55 +672,99 @@ for target in 'C:\Fresh\Varnolt' 'C:\Moved\Varnolt'; do
 done
 
 echo "== a run ended by force half way, then the next run"
-# Stopped once it has moved files aside; whatever it had written goes with
-# it, and the next run (here one refused for its folder, so that nothing else
+# Stopped once it has moved files aside, or once it has placed a new
+# Varnolt.exe (before the registration, which comes after every file: those
+# files go as their handles close); whatever it had written goes with it, and
+# the next run (here one refused for its folder, so that nothing else
 # changes) first puts back what it had moved aside: the installation as it
-# was.
+# was. A run caught too late (it had begun to write the registration, or had
+# ended) is not this state: the next attempt starts afresh.
 forced_run() { # forced_run in-place | elsewhere
     case "$1" in
-    in-place) timeout 120 "$wine" "$setup" /S ;;
-    elsewhere) timeout 120 "$wine" "$setup" /S '/D=C:\Moved' ;;
+    in-place) wine_run 120 "$setup" /S ;;
+    elsewhere) wine_run 120 "$setup" /S '/D=C:\Moved' ;;
     esac
 }
-for kind in in-place elsewhere; do
-    echo "-- $kind"
-    stopped=""
-    for attempt in 1 2 3; do
-        fresh 'C:\Fresh\Varnolt'
-        before="$(snapshot 'C:\Fresh\Varnolt')"
-        forced_run "$kind" &
-        runner=$!
-        for _ in $(seq 4000); do
-            [ -e "$drive_c/Fresh/Varnolt/LICENSE.removing" ] && break
-            kill -0 $runner 2>/dev/null || break
-            sleep 0.005
-        done
-        if [ -e "$drive_c/Fresh/Varnolt/LICENSE.removing" ]; then
-            "$wineserver" -k
-            stopped=1
-        fi
-        wait $runner
-        settle "the run ended by force"
-        # Too quick to be caught, it ended whole: once more.
-        [ -n "$stopped" ] && break
+# Whether the run has come as far as the point: point ran aside | placed.
+reached() { # reached POINT KIND
+    local fresh_dir="$drive_c/Fresh/Varnolt"
+    case "$1 $2" in
+    aside*) [ -e "$fresh_dir/LICENSE.removing" ] ;;
+    "placed in-place") [ -e "$fresh_dir/Varnolt.exe.removing" ] && [ -e "$fresh_dir/Varnolt.exe" ] ;;
+    "placed elsewhere") [ -e "$drive_c/Moved/Varnolt/Varnolt.exe" ] ;;
+    esac
+}
+# A run ended by force cannot clear its working folder in the temporary
+# folder (NSIS's $PLUGINSDIR, where it makes the new files before placing
+# them): the one place where it leaves Varnolt's files. Said in the log and
+# cleared, so that whole() holds everywhere else.
+clear_working_folders() {
+    local left
+    for left in "$drive_c"/users/*/Temp/ns*.tmp; do
+        [ -e "$left" ] || continue
+        echo "   left by the run ended by force in its working folder ${left#"$drive_c/"}: $(cd "$left" && find . ! -type d | tr '\n' ' ')"
+        rm -rf "$left" || fail "could not remove $left"
     done
-    [ -n "$stopped" ] || fail "the $kind run was never caught half way"
-    run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
-    unchanged 'C:\Fresh\Varnolt' "$before" "by a $kind run ended by force, then the next"
-    [ -z "$(ls -A "$drive_c/Moved/Varnolt" 2>/dev/null)" ] ||
-        fail "C:\\Moved\\Varnolt is left with $(ls -A "$drive_c/Moved/Varnolt")"
-    rm -rf "$drive_c/Moved"
-    whole "after a $kind run ended by force and the next"
+}
+for point in aside placed; do
+    for kind in in-place elsewhere; do
+        echo "-- $kind, ended once it has $( [ $point = aside ] && echo 'moved a file aside' || echo 'placed a new file')"
+        stopped=""
+        for attempt in 1 2 3 4 5; do
+            fresh 'C:\Fresh\Varnolt'
+            snapshot 'C:\Fresh\Varnolt'
+            before="$shot"
+            forced_run "$kind" &
+            runner=$!
+            caught=""
+            for _ in $(seq 4000); do
+                reached $point "$kind" && caught=1 && break
+                kill -0 $runner 2>/dev/null || break # ended: it is waited for below
+                sleep 0.005
+            done
+            if [ -n "$caught" ]; then
+                "$wineserver" -k || fail "wineserver -k ended with $?"
+            fi
+            wait $runner
+            status=$?
+            settle "the run ended by force"
+            clear_working_folders
+            if [ -z "$caught" ]; then
+                [ $status -eq 0 ] || fail "the $kind run, not caught, ended with $status"
+                echo "   too quick to be caught: once more"
+                continue
+            fi
+            version="$(wine_run 60 reg query "HKLM\\$uninstall_key" /v DisplayVersion)" ||
+                fail "reg query of the version ended with $?: $version"
+            if printf '%s' "$version" | tr -d '\r' | grep -q 'DisplayVersion *REG_SZ *0\.9$'; then
+                stopped=1
+                break
+            fi
+            echo "   caught once it had begun to write the registration: once more"
+            wine_run 60 reg delete "HKLM\\$uninstall_key" /f || fail "reg delete ended with $?"
+            rm -rf "$drive_c/Fresh" "$drive_c/Moved" "$start_menu/Varnolt.lnk" "$start_menu/Varnolt.lnk.removing" ||
+                fail "could not clear what the run caught late left"
+            settle "the reset"
+        done
+        [ -n "$stopped" ] || fail "the $kind run was never caught at the point ($point)"
+        run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
+        unchanged 'C:\Fresh\Varnolt' "$before" "by a $kind run ended by force ($point), then the next"
+        [ ! -e "$drive_c/Moved/Varnolt" ] || [ -z "$(ls -A "$drive_c/Moved/Varnolt")" ] ||
+            fail "C:\\Moved\\Varnolt is left with $(ls -A "$drive_c/Moved/Varnolt")"
+        rm -rf "$drive_c/Moved" || fail "could not remove C:\\Moved"
+        whole "after a $kind run ended by force ($point) and the next"
+    done
 done
 # An uninstall is over too soon to be caught under Wine: what it leaves when
 # ended by force after moving every file aside, before its registration goes,
 # is made by hand.
 echo "-- uninstall"
 fresh 'C:\Fresh\Varnolt'
-before="$(snapshot 'C:\Fresh\Varnolt')"
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
 for moved in "$drive_c/Fresh/Varnolt/uninstall.exe" "$drive_c/Fresh/Varnolt/Varnolt.exe" \
     "$drive_c/Fresh/Varnolt/LICENSE" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnolt.lnk"; do
-    mv "$moved" "$moved.removing"
+    mv "$moved" "$moved.removing" || fail "could not move $moved aside"
 done
 waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe.removing"
 run_exactly 2 'C:\waiting\uninstall.exe /S _?=C:\Nowhere'
