@@ -74,7 +74,7 @@ trap 'stop_wine; stop_virtual_display' EXIT
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
     start_virtual_display || failed+=("virtual display")
 fi
-prepare_wine_prefix
+step "Wine prefix" prepare_wine_prefix
 step "test win64" run_ctest win64
 # Where speed stands, in every log: each benchmark once, on small inputs. Its
 # ratios are printed and never judged (the machine is shared); a benchmark that

@@ -56,8 +56,9 @@
 set -uo pipefail
 setup="$1" probe="$2" prefix="$3"
 if [ ! -f "$setup" ]; then
-    echo "no $setup: scripts/package.sh makes it"
-    exit 77 # skipped
+    # Nothing to judge is a failure, never a pass: the test command packages first.
+    echo "FAILED: no $setup: scripts/package.sh makes it"
+    exit 1
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
