@@ -143,9 +143,10 @@ Var HadAny
 ; longer path is written with no target at all).
 !define MAX_FOLDER 236
 
-; A run ended by force (killed, the power gone) leaves what it had moved
-; aside as NAME.removing, and nothing of what it wrote: those files were
-; marked to be deleted as its handles closed (PlaceNew). So a file of the
+; A run that was killed leaves what it had moved aside as NAME.removing, and
+; nothing of what it wrote: those files were marked to be deleted as its
+; handles closed (PlaceNew). (The power gone closes no handle: what it wrote
+; stays.) So a file of the
 ; registered installation, or its link, that is missing while its
 ; NAME.removing is there was moved aside by such a run, and goes back before
 ; anything else is read. (A NAME.removing beside its NAME is not known to be
