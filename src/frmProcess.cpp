@@ -13,14 +13,21 @@ void TfrmVarnolt::cmdShowITClick(ui::TObject* /*Sender*/) {
     ui::TStringList output_lines;
     ui::TStringList error_lines;
     TAusgabe->Clear();
-    if (RunCaptured(kNetstatCommandLine, output_lines, error_lines))
-        TAusgabe->AppendLines(output_lines);
+    // The box stays empty while the command runs; what it will show is made
+    // ready meanwhile, out of sight, and shown only once the command has
+    // ended with 0.
+    ui::TMemoPreparation prepared(*TAusgabe);
+    if (RunCaptured(kNetstatCommandLine, output_lines, error_lines, &prepared))
+        prepared.Show(output_lines);
     // What the command wrote to standard error is never shown.
 }
 
 bool TfrmVarnolt::RunCaptured(const std::string& CommandLine, ui::TStringList& OutputLines,
-                              ui::TStringList& ErrorLines) {
-    capture::Result run = capture::Run(CommandLine);
+                              ui::TStringList& ErrorLines, ui::TMemoPreparation* Prepared) {
+    capture::OutputWatch watch;
+    if (Prepared != nullptr)
+        watch = [Prepared](std::string_view bytes) { Prepared->Add(bytes); };
+    capture::Result run = capture::Run(CommandLine, watch);
     if (!run.started) {
         ui::ShowMessageBox(ui::FocusedWindow(), CommandLine, kCannotStartCaption,
                            ui::MessageBoxIcon::Error);

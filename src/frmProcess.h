@@ -32,8 +32,9 @@ public: // published
 
 private:
     friend class TfrmVarnoltProbe; // tests reach RunCaptured through it
+    // `Prepared`, when given, is handed standard output as it comes.
     bool RunCaptured(const std::string& CommandLine, ui::TStringList& OutputLines,
-                     ui::TStringList& ErrorLines);
+                     ui::TStringList& ErrorLines, ui::TMemoPreparation* Prepared = nullptr);
 };
 
 extern TfrmVarnolt* frmVarnolt;

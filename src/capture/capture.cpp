@@ -9,7 +9,7 @@
 
 namespace capture {
 
-Result Run(const std::string& command_line) {
+Result Run(const std::string& command_line, const OutputWatch& watch) {
     Result result;
     std::vector<std::string> arguments = SplitCommandLine(command_line);
     if (arguments.empty() || arguments.front().empty())
@@ -25,7 +25,7 @@ Result Run(const std::string& command_line) {
         if (!child.MakePipes() || !child.StartHidden(program, command_line, arguments))
             return result;
         result.started = true;
-        child.DrainBoth();
+        child.DrainBoth(watch);
         result.exit_code_known = child.Wait(result.exit_code);
     } // every pipe end, reader and handle is released here
     out.RethrowIfFailed();

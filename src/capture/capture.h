@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace capture {
 
@@ -23,6 +25,11 @@ struct Result {
     bool Succeeded() const { return started && exit_code_known && exit_code == 0; }
 };
 
+// Follows standard output as it arrives: handed every byte once, in order, on
+// the thread that called Run, while the child runs, the last of them before Run
+// returns. It must not throw.
+using OutputWatch = std::function<void(std::string_view bytes)>;
+
 // Starts `command_line` hidden, with no standard input, and returns once the
 // child has ended, with everything it wrote to either stream; a process it
 // started and left behind holding its streams is not waited for. The program is
@@ -34,6 +41,7 @@ struct Result {
 // handle, descriptor and child is released on every path; a std::bad_alloc
 // while collecting output is rethrown only after the child has ended and
 // everything is released.
-Result Run(const std::string& command_line);
+// A `watch`, when given, follows standard output meanwhile.
+Result Run(const std::string& command_line, const OutputWatch& watch = {});
 
 } // namespace capture

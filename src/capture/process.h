@@ -4,6 +4,7 @@
 // process.windows.cpp and process.posix.cpp implement them, and CMake picks one.
 #pragma once
 
+#include "capture/capture.h"
 #include "capture/stream_sink.h"
 
 #include <cstdint>
@@ -50,7 +51,9 @@ public:
     // on it while we wait on the other, until both have ended or the child
     // itself has. Then takes what the pipes hold and stops: a process the
     // child left behind holding their write ends is neither waited for nor read.
-    void DrainBoth() noexcept;
+    // `watch`, when given, is handed standard output's bytes meanwhile, on this
+    // thread, and the last of them before this returns.
+    void DrainBoth(const OutputWatch& watch) noexcept;
     // Waits for the child's end, which the end of its streams is not; false
     // when its exit code cannot be read (POSIX: it ended by a signal).
     bool Wait(std::uint32_t& exit_code);

@@ -331,48 +331,54 @@ bool HiddenChild::StartHidden(const NativePath& program, const std::string& /*co
 }
 
 // Ends with the child, not with its pipes: a process it started and left
-// behind may hold their write ends for as long as it lives.
-void HiddenChild::DrainBoth() noexcept {
+// behind may hold their write ends for as long as it lives. Every read happens
+// on this thread, so the watch is handed each round's bytes as they are.
+void HiddenChild::DrainBoth(const OutputWatch& watch) noexcept {
     Native& n = *native_;
     const Fd end_watch = WatchEnd(n.child.pid());
-    for (;;) {
-        pollfd polled[3];
-        Stream* owners[2];
-        nfds_t count = 0;
-        for (Stream& stream : n.streams) {
-            if (stream.read_end.valid()) {
-                polled[count] = pollfd{stream.read_end.get(), POLLIN, 0};
-                owners[count++] = &stream;
-            }
-        }
-        if (count == 0)
-            return;
-        const nfds_t streams = count;
-        if (end_watch.valid())
-            polled[count++] = pollfd{end_watch.get(), POLLIN, 0};
-        const int ready = ::poll(polled, count, end_watch.valid() ? -1 : kEndCheckMs);
-        if (ready < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            // Cannot wait any more: treat it like a failed read of both streams.
-            for (Stream& stream : n.streams)
-                stream.read_end.Close();
-            return;
-        }
-        for (nfds_t i = 0; i < streams; ++i) {
-            if (polled[i].revents != 0 && !ReadReady(*owners[i], n.buffer.data()))
-                owners[i]->read_end.Close();
-        }
-        const bool may_have_ended = !end_watch.valid() || polled[streams].revents != 0;
-        if (may_have_ended && n.child.Ended()) {
+    const auto rounds = [&] {
+        for (;;) {
+            pollfd polled[3];
+            Stream* owners[2];
+            nfds_t count = 0;
             for (Stream& stream : n.streams) {
-                if (stream.read_end.valid())
-                    TakeWhatIsHeld(stream, n.buffer.data());
-                stream.read_end.Close();
+                if (stream.read_end.valid()) {
+                    polled[count] = pollfd{stream.read_end.get(), POLLIN, 0};
+                    owners[count++] = &stream;
+                }
             }
-            return;
+            if (count == 0)
+                return;
+            const nfds_t streams = count;
+            if (end_watch.valid())
+                polled[count++] = pollfd{end_watch.get(), POLLIN, 0};
+            const int ready = ::poll(polled, count, end_watch.valid() ? -1 : kEndCheckMs);
+            if (ready < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                // Cannot wait any more: treat it like a failed read of both streams.
+                for (Stream& stream : n.streams)
+                    stream.read_end.Close();
+                return;
+            }
+            for (nfds_t i = 0; i < streams; ++i) {
+                if (polled[i].revents != 0 && !ReadReady(*owners[i], n.buffer.data()))
+                    owners[i]->read_end.Close();
+            }
+            n.streams[0].sink.TellUnseen(watch);
+            const bool may_have_ended = !end_watch.valid() || polled[streams].revents != 0;
+            if (may_have_ended && n.child.Ended()) {
+                for (Stream& stream : n.streams) {
+                    if (stream.read_end.valid())
+                        TakeWhatIsHeld(stream, n.buffer.data());
+                    stream.read_end.Close();
+                }
+                return;
+            }
         }
-    }
+    };
+    rounds();
+    n.streams[0].sink.TellUnseen(watch);
 }
 
 bool HiddenChild::Wait(std::uint32_t& exit_code) {

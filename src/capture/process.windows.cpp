@@ -1,6 +1,7 @@
 // The capture's steps on Windows: two anonymous pipes, CreateProcessW hidden in
 // a console of its own, each pipe drained on a thread of its own while this one
-// waits for the first of their ends and the child's, then the real exit code.
+// waits for the first of their ends and the child's, handing standard output
+// on as it grows when asked to, then the real exit code.
 #include "capture/process.h"
 #include "base/owned.windows.h"
 #include "base/utf16.windows.h"
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,13 @@ constexpr DWORD kReadChunk = 255;
 
 // How long a reader asked to stop has, between two cancellations of its read.
 constexpr DWORD kCancelRetryMs = 10;
+
+// Standard output is handed to a watch once this much has come, so that the
+// watch works on large pieces while the reads go on, and at most this much at
+// a time, copied into a buffer made before the run: nothing is allocated while
+// the reader waits for its lock.
+constexpr std::size_t kTellEvery = 64 * 1024;
+constexpr std::size_t kTellMost = 4 * kTellEvery;
 
 using base::Handle;
 
@@ -59,9 +69,14 @@ public:
     // waits. A plain Win32 thread: std::thread would bring its POSIX-threads
     // run-time into the program.
     bool Start() {
+        grown_ = base::Handle(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!grown_.valid())
+            return false;
         thread_ = base::Handle(::CreateThread(nullptr, 0, Run, this, 0, nullptr));
         return thread_.valid();
     }
+    // Set each time kTellEvery bytes have come that nobody has taken yet.
+    HANDLE grown() const { return grown_.get(); }
     // The thread, to wait on; null once it is gone.
     HANDLE thread() const { return thread_.get(); }
     // After the thread ended by itself, at the pipe's end.
@@ -96,10 +111,30 @@ public:
                             nullptr) ||
                 got == 0)
                 return;
-            sink_.Append(buffer, got);
+            Append(buffer, got);
             held -= got;
         }
     }
+
+    // While the thread may still append: hands `watch` what it has not seen,
+    // through `piece`, never more than its capacity at once.
+    void TellWhileReading(std::string& piece, const OutputWatch& watch) noexcept {
+        for (;;) {
+            ::AcquireSRWLockExclusive(&lock_);
+            const std::string_view unseen = sink_.Unseen();
+            const std::size_t count = std::min(unseen.size(), piece.capacity());
+            piece.assign(unseen.data(), count); // within its capacity: no allocation
+            sink_.MarkSeen(count);
+            const std::size_t left = unseen.size() - count;
+            ::ReleaseSRWLockExclusive(&lock_);
+            if (count > 0)
+                watch(piece);
+            if (left < kTellEvery)
+                return;
+        }
+    }
+    // Once the thread is gone.
+    void TellTheRest(const OutputWatch& watch) { sink_.TellUnseen(watch); }
 
 private:
     static DWORD WINAPI Run(void* self) {
@@ -110,12 +145,24 @@ private:
             // Fails at the pipe's end, on a read error and when cancelled.
             if (!::ReadFile(reader.pipe.read_end.get(), buffer, kReadChunk, &got, nullptr))
                 break;
-            reader.sink_.Append(buffer, got);
+            reader.Append(buffer, got);
         }
         return 0;
     }
 
+    void Append(const char* bytes, DWORD size) noexcept {
+        ::AcquireSRWLockExclusive(&lock_);
+        const std::size_t before = sink_.Unseen().size();
+        sink_.Append(bytes, size);
+        const std::size_t after = sink_.Unseen().size();
+        ::ReleaseSRWLockExclusive(&lock_);
+        if (before < kTellEvery && after >= kTellEvery)
+            ::SetEvent(grown_.get());
+    }
+
     StreamSink& sink_;
+    SRWLOCK lock_ = SRWLOCK_INIT; // the sink, between the thread and a watch
+    base::Handle grown_;
     base::Handle thread_;
     std::atomic<bool> stopping_{false};
 };
@@ -313,11 +360,22 @@ bool HiddenChild::StartHidden(const NativePath& program, const std::string& comm
     return true;
 }
 
-void HiddenChild::DrainBoth() noexcept {
+void HiddenChild::DrainBoth(const OutputWatch& watch) noexcept {
     Native& n = *native_;
     Reader* const readers[] = {&n.out, &n.err};
+    // The watch follows standard output as it comes only with a buffer to take
+    // it through; without one it is handed everything at the end.
+    std::string piece;
+    bool following = false;
+    if (watch) {
+        try {
+            piece.reserve(kTellMost);
+            following = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     for (;;) {
-        HANDLE waits[3];
+        HANDLE waits[4];
         Reader* running[2];
         DWORD count = 0;
         for (Reader* reader : readers) {
@@ -328,10 +386,18 @@ void HiddenChild::DrainBoth() noexcept {
         }
         if (count == 0)
             break; // both pipes ended
-        waits[count] = n.process.get();
-        const DWORD which = ::WaitForMultipleObjects(count + 1, waits, FALSE, INFINITE);
-        if (which < WAIT_OBJECT_0 + count) {
+        const DWORD process = count;
+        waits[count++] = n.process.get();
+        const bool telling = following && n.out.thread() != nullptr;
+        if (telling)
+            waits[count++] = n.out.grown();
+        const DWORD which = ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+        if (which < WAIT_OBJECT_0 + process) {
             running[which - WAIT_OBJECT_0]->Ended();
+            continue;
+        }
+        if (telling && which == WAIT_OBJECT_0 + process + 1) {
+            n.out.TellWhileReading(piece, watch);
             continue;
         }
         // The child has ended (or cannot be waited for): a process it left
@@ -344,6 +410,7 @@ void HiddenChild::DrainBoth() noexcept {
     }
     n.out.pipe.read_end.Close();
     n.err.pipe.read_end.Close();
+    n.out.TellTheRest(watch);
 }
 
 bool HiddenChild::Wait(std::uint32_t& exit_code) {

@@ -2,9 +2,12 @@
 // platform's reader.
 #pragma once
 
+#include "capture/capture.h"
+
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace capture {
 
@@ -25,6 +28,23 @@ public:
         }
     }
 
+    // What was appended and not yet marked seen, for whoever follows the stream
+    // as it arrives; nothing once an append has failed, as the run then fails.
+    std::string_view Unseen() const {
+        if (failure_)
+            return {};
+        return std::string_view(bytes_).substr(seen_);
+    }
+    void MarkSeen(std::size_t count) { seen_ += count; }
+    // Hands `watch` what it has not seen, where nothing appends meanwhile.
+    void TellUnseen(const OutputWatch& watch) {
+        const std::string_view unseen = Unseen();
+        if (!watch || unseen.empty())
+            return;
+        watch(unseen);
+        MarkSeen(unseen.size());
+    }
+
     void RethrowIfFailed() const {
         if (failure_)
             std::rethrow_exception(failure_);
@@ -32,6 +52,7 @@ public:
 
 private:
     std::string& bytes_;
+    std::size_t seen_ = 0;
     std::exception_ptr failure_;
 };
 

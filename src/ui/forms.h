@@ -182,6 +182,33 @@ public:
     bool ReadOnly() const;
 };
 
+// The lines an emptied memo will show once a command has ended well, made
+// ready while the command runs and kept out of sight until then: the box stays
+// empty meanwhile, and then shows them at once. On Windows they go into a
+// hidden twin of the EDIT, which takes the box's place, so that the time an
+// EDIT takes to lay out a large text is spent while the command runs rather
+// than after it. Under Qt, whose box lays out only the lines in view, Show is
+// AppendLines.
+class TMemoPreparation {
+public:
+    explicit TMemoPreparation(TMemo& memo);
+    ~TMemoPreparation(); // what was made ready and never shown goes with it
+    TMemoPreparation(const TMemoPreparation&) = delete;
+    TMemoPreparation& operator=(const TMemoPreparation&) = delete;
+
+    // The next of the bytes the lines will be cut from, as they come. What
+    // cannot be made ready (memory, a window refused) is left to Show.
+    void Add(std::string_view bytes) noexcept;
+    // Shows `lines`, the lines of every byte added, as AppendLines would.
+    void Show(const TStringList& lines);
+
+    struct Native;
+
+private:
+    TMemo& memo_;
+    std::unique_ptr<Native> native_;
+};
+
 class TForm;
 
 // What a form class publishes to its stored description: its control fields and

@@ -400,6 +400,20 @@ bool TMemo::ReadOnly() const {
     return Edit(*this)->isReadOnly();
 }
 
+// The box lays out only the lines in view: nothing is gained by making them
+// ready while the command runs.
+struct TMemoPreparation::Native {};
+
+TMemoPreparation::TMemoPreparation(TMemo& memo) : memo_(memo) {}
+
+TMemoPreparation::~TMemoPreparation() = default;
+
+void TMemoPreparation::Add(std::string_view /*bytes*/) noexcept {}
+
+void TMemoPreparation::Show(const TStringList& lines) {
+    memo_.AppendLines(lines);
+}
+
 // --- Form --------------------------------------------------------------------
 
 struct TForm::Native {

@@ -12,7 +12,9 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ui {
 namespace win32 {
@@ -127,6 +129,46 @@ int SystemColorOf(TSystemColor color) {
     return color == TSystemColor::Window ? COLOR_WINDOW : COLOR_BTNFACE;
 }
 
+// Lines as the box shows them. They are what a console program wrote: text in
+// the OEM code page, which the child's own new console writes in. The line
+// rule cut them on bytes; no OEM code page has a CR, LF or NUL inside a
+// character, and a character cut short at a line's end ends there.
+std::wstring BoxText(std::vector<std::string>::const_iterator first,
+                     std::vector<std::string>::const_iterator last) {
+    std::wstring text = win32::DecodeLines(::GetOEMCP(), first, last);
+    // A UTF-8 console (code page 65001) can write bidirectional controls.
+    detail::ReplaceBidiControls(text);
+    return text;
+}
+
+// Appends `text` to an EDIT's end, which leaves its caret there and scrolls it
+// into view; false, with nothing appended, when the EDIT could not hold it all.
+bool AppendToEdit(HWND edit, const std::wstring& text) {
+    // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    const int end = ::GetWindowTextLengthW(edit);
+    ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // A control that cannot grow its buffer (EN_ERRSPACE: a 32-bit process
+    // with a very large output) takes none or only part of the text, and says
+    // so only to its parent. Checked here, it is what it is: exhausted memory.
+    // What did arrive is taken back, so the box shows no half output.
+    // Counted wide: the box and the text may each hold up to 2^31 - 1 characters.
+    const long long expected = static_cast<long long>(end) + static_cast<long long>(text.size());
+    if (::GetWindowTextLengthW(edit) == expected)
+        return true;
+    ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), -1);
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    return false;
+}
+
+// Erase and frame too: the client edge is drawn in the non-client area.
+void RepaintNow(HWND hwnd) {
+    ::RedrawWindow(hwnd, nullptr, nullptr,
+                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 } // namespace
 
 // --- controls ----------------------------------------------------------------
@@ -170,40 +212,132 @@ void TMemo::Clear() {
 void TMemo::AppendLines(const TStringList& lines) {
     if (lines.Count() == 0)
         return;
-    // The lines are what a console program wrote: text in the OEM code page,
-    // which the child's own new console writes in. The line rule cut them on
-    // bytes; no OEM code page has a CR, LF or NUL inside a character, and a
-    // character cut short at a line's end ends there.
-    std::wstring text = win32::DecodeLines(::GetOEMCP(), lines.begin(), lines.end());
-    // A UTF-8 console (code page 65001) can write bidirectional controls.
-    detail::ReplaceBidiControls(text);
-    // An EDIT control holds at most 2^31 - 1 characters, whatever memory there is.
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::bad_alloc();
+    const std::wstring text = BoxText(lines.begin(), lines.end());
     // One insertion of the whole text: per line, EM_REPLACESEL costs minutes
     // for ten thousand lines under Wine; at once, well under a second.
     HWND hwnd = native().hwnd;
     ::SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
-    const int end = ::GetWindowTextLengthW(hwnd);
-    ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
-    ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    // A control that cannot grow its buffer (EN_ERRSPACE: a 32-bit process
-    // with a very large output) takes none or only part of the text, and says
-    // so only to its parent. Checked here, it is what it is: exhausted memory.
-    // What did arrive is taken back, so the box shows no half output.
-    // Counted wide: the box and the text may each hold up to 2^31 - 1 characters.
-    const long long expected = static_cast<long long>(end) + static_cast<long long>(text.size());
-    const bool refused = ::GetWindowTextLengthW(hwnd) != expected;
-    if (refused) {
-        ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), -1);
-        ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    }
+    const bool appended = AppendToEdit(hwnd, text);
     ::SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
-    // Erase and frame too: the client edge is drawn in the non-client area.
-    ::RedrawWindow(hwnd, nullptr, nullptr,
-                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    if (refused)
+    RepaintNow(hwnd);
+    if (!appended)
         throw std::bad_alloc();
+}
+
+// --- the memo's next text ----------------------------------------------------
+
+namespace {
+// Bytes are cut into lines once this many have come, so that the twin takes
+// a large output in a few dozen insertions (one per line would take minutes
+// under Wine).
+constexpr std::size_t kPreparedPiece = 64 * 1024;
+} // namespace
+
+struct TMemoPreparation::Native {
+    HWND twin = nullptr; // hidden, made with the first piece
+    std::string pending; // after the last LF so far: a line may go on
+    bool ended = false;  // a NUL came: nothing after it is text
+    bool failed = false; // Show does it the ordinary way
+
+    // Lines end at LF whatever came before it, so the lines of bytes cut
+    // right after an LF are the lines of the whole, and each is decoded on
+    // its own: piece by piece the twin gets what AppendLines would give.
+    void Put(std::string_view bytes, HWND box) {
+        if (bytes.find('\0') != std::string_view::npos)
+            ended = true;
+        std::vector<std::string> lines;
+        text::SplitLines(bytes, lines);
+        if (lines.empty())
+            return;
+        const std::wstring text = BoxText(lines.begin(), lines.end());
+        if (twin == nullptr)
+            twin = TwinOf(box);
+        if (twin == nullptr || !AppendToEdit(twin, text))
+            failed = true;
+    }
+
+    // The box as it is now, hidden, out of the tab order and without its
+    // control id until it takes the box's place.
+    static HWND TwinOf(HWND box) {
+        RECT rect{};
+        HWND parent = ::GetParent(box);
+        ::GetWindowRect(box, &rect);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+        const auto style = static_cast<DWORD>(::GetWindowLongW(box, GWL_STYLE)) & ~WS_VISIBLE;
+        const auto ex_style = static_cast<DWORD>(::GetWindowLongW(box, GWL_EXSTYLE));
+        HWND twin = ::CreateWindowExW(ex_style, L"EDIT", L"", style, rect.left, rect.top,
+                                      rect.right - rect.left, rect.bottom - rect.top, parent,
+                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        if (twin == nullptr)
+            return nullptr;
+        ::SendMessageW(twin, WM_SETFONT, ::SendMessageW(box, WM_GETFONT, 0, 0), FALSE);
+        ::SendMessageW(twin, EM_LIMITTEXT, 0, 0);
+        return twin;
+    }
+};
+
+TMemoPreparation::TMemoPreparation(TMemo& memo)
+    : memo_(memo), native_(std::make_unique<Native>()) {}
+
+TMemoPreparation::~TMemoPreparation() {
+    if (native_->twin != nullptr && ::IsWindow(native_->twin))
+        ::DestroyWindow(native_->twin);
+}
+
+void TMemoPreparation::Add(std::string_view bytes) noexcept {
+    Native& n = *native_;
+    if (n.failed || n.ended)
+        return;
+    try {
+        n.pending.append(bytes);
+        if (n.pending.size() < kPreparedPiece)
+            return;
+        const std::size_t last_break = n.pending.rfind('\n');
+        if (last_break == std::string::npos)
+            return;
+        n.Put(std::string_view(n.pending).substr(0, last_break + 1), memo_.native().hwnd);
+        n.pending.erase(0, last_break + 1);
+    } catch (...) {
+        n.failed = true;
+    }
+    if (n.failed)
+        std::string().swap(n.pending);
+}
+
+void TMemoPreparation::Show(const TStringList& lines) {
+    Native& n = *native_;
+    HWND box = memo_.native().hwnd;
+    if (!n.failed && !n.ended && !n.pending.empty()) {
+        try {
+            n.Put(n.pending, box);
+        } catch (const std::bad_alloc&) {
+            n.failed = true;
+        }
+    }
+    // The twin stands in only for an empty box; whatever went wrong on the way
+    // is met again, and said, by the ordinary way.
+    if (n.failed || n.twin == nullptr || ::GetWindowTextLengthW(box) != 0) {
+        if (n.twin != nullptr)
+            ::DestroyWindow(std::exchange(n.twin, nullptr));
+        memo_.AppendLines(lines);
+        return;
+    }
+    HWND twin = std::exchange(n.twin, nullptr);
+    RECT rect{};
+    ::GetWindowRect(box, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(box), reinterpret_cast<POINT*>(&rect), 2);
+    // Right after the box in the z order, which is the tab order and puts the
+    // box's name, the STATIC before it, before the twin too.
+    ::SetWindowLongPtrW(twin, GWLP_ID, ::GetWindowLongPtrW(box, GWLP_ID));
+    ::SetWindowPos(twin, box, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (::GetFocus() == box)
+        ::SetFocus(twin);
+    if (TForm* form = win32::FormOf(::GetParent(box)); form != nullptr && form->native().focus == box)
+        form->native().focus = twin;
+    memo_.native().hwnd = twin;
+    ::DestroyWindow(box);
+    RepaintNow(twin);
 }
 
 bool TMemo::ReadOnly() const {
