@@ -182,13 +182,11 @@ public:
     bool ReadOnly() const;
 };
 
-// The lines an emptied memo will show once a command has ended well, made
-// ready while the command runs and kept out of sight until then: the box stays
-// empty meanwhile, and then shows them at once. On Windows they go into a
-// hidden twin of the EDIT, which takes the box's place, so that the time an
-// EDIT takes to lay out a large text is spent while the command runs rather
-// than after it. Under Qt, whose box lays out only the lines in view, Show is
-// AppendLines.
+// The lines a memo will show once a command has ended well, made ready while
+// the command runs and out of sight until then: the box looks as it was
+// meanwhile, and then shows them at once. On Windows the time an EDIT takes to
+// lay out a large text is so spent while the command runs rather than after
+// it. Under Qt, whose box lays out only the lines in view, Show is AppendLines.
 class TMemoPreparation {
 public:
     explicit TMemoPreparation(TMemo& memo);

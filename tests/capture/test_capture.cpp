@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include "support/system_folder.win32.h"
@@ -20,6 +22,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -123,6 +126,49 @@ TEST(CapturedRunSizes, JoinsManyReadsExactly) {
         EXPECT_TRUE(result.out == varnolt_test::Pattern(size)) << size;
         EXPECT_TRUE(result.err == varnolt_test::Pattern(size / 2)) << size;
     }
+}
+
+#ifdef _WIN32
+unsigned long ThisThread() {
+    return ::GetCurrentThreadId();
+}
+#else
+pthread_t ThisThread() {
+    return ::pthread_self();
+}
+#endif
+
+// A watch follows standard output while the child runs: this child writes its
+// first part and then waits for the mark the watch makes once half of that
+// part has reached it (pieces come 64 KiB at a time or more), before it writes
+// the rest. Without the mark in time it ends with 4. Every byte reaches the
+// watch once, in order, on the calling thread.
+TEST(CapturedRunWatch, IsHandedStandardOutputWhileTheChildRunsOnTheCallingThread) {
+    const std::size_t first = 512 * 1024;
+    const std::string mark = ::testing::TempDir() + "varnolt-watched-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                             std::to_string(static_cast<long>(std::time(nullptr)));
+    std::remove(mark.c_str());
+    std::string told;
+    bool elsewhere = false;
+    const auto caller = ThisThread();
+    const capture::OutputWatch watch = [&](std::string_view bytes) {
+        elsewhere = elsewhere || ThisThread() != caller;
+        const bool had_half = told.size() >= first / 2;
+        told.append(bytes);
+        if (!had_half && told.size() >= first / 2)
+            std::ofstream(mark).put('!');
+    };
+    const capture::Result result = capture::Run(
+        ChildCommand("--out-pattern " + std::to_string(first) + " --err-pattern 70000 --await " +
+                     mark + " 20000 --out " + Hex("end")),
+        watch);
+    std::remove(mark.c_str());
+    ASSERT_TRUE(result.Succeeded()) << "not told while the child ran?\n" << varnolt_test::Describe(result);
+    EXPECT_TRUE(result.out == varnolt_test::Pattern(first) + "end");
+    EXPECT_TRUE(told == result.out) << told.size() << " bytes told of " << result.out.size();
+    EXPECT_FALSE(elsewhere);
+    EXPECT_TRUE(result.err == varnolt_test::Pattern(70000));
 }
 
 // Children that make a run's streams or its end awkward: every byte still

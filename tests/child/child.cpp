@@ -8,6 +8,8 @@
 //   --out-repeat N HEX           write these bytes N times to standard output
 //   --close                      close standard output and standard error
 //   --sleep MS                   wait
+//   --await PATH MS              wait until the file PATH exists, at most MS,
+//                                and end at once with exit code 4 if it never does
 //   --exit N                     end with exit code N (default 0)
 //   --fds                        (POSIX) write the open descriptor numbers
 //   --session                    (POSIX) write whether we lead our own session
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -177,6 +180,19 @@ int Run(const std::vector<std::string>& options) {
             CloseStreams();
         } else if (option == "--sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(next())));
+        } else if (option == "--await") {
+            const std::string path = next();
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoll(next()));
+            for (;;) {
+                if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+                    std::fclose(file);
+                    break;
+                }
+                if (std::chrono::steady_clock::now() > until)
+                    return 4;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         } else if (option == "--exit") {
             exit_code = static_cast<int>(std::stoul(next()));
         } else if (option == "--fds") {

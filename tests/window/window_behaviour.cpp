@@ -88,6 +88,19 @@ TEST_F(Behaviour, NonZeroExitEmptiesWhatAnEarlierPressShowed) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Enough output to be made ready for the box while the command runs, and
+// then exit 1: the box is left empty all the same, and the next press shows
+// its own lines only.
+TEST_F(Behaviour, NonZeroExitAfterMuchOutputLeavesTheBoxEmpty) {
+    PressWhileNetstatWrites("before\r\n");
+    varnolt_test::SetEnv("VARNOLT_STANDIN", "--out-pattern 300000 --exit 1");
+    window_test::Click(*frmVarnolt);
+    EXPECT_EQ(BoxText(), "");
+    EXPECT_TRUE(boxes_.empty());
+    PressWhileNetstatWrites("after\r\n");
+    EXPECT_EQ(BoxText(), Shown("after\n"));
+}
+
 // --- When the command cannot be started ----------------------------------------------
 
 TEST_F(Behaviour, CommandThatCannotStartShowsItsBoxOverTheButtonAndLeavesTheTextEmpty) {

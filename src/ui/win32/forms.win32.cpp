@@ -227,22 +227,27 @@ void TMemo::AppendLines(const TStringList& lines) {
 // --- the memo's next text ----------------------------------------------------
 
 namespace {
-// Bytes are cut into lines once this many have come, so that the twin takes
-// a large output in a few dozen insertions (one per line would take minutes
+// Bytes are cut into lines once this many have come, so that the box takes a
+// large output in a few dozen insertions (one per line would take minutes
 // under Wine).
 constexpr std::size_t kPreparedPiece = 64 * 1024;
 } // namespace
 
+// The lines go into the box itself, with its redrawing suspended: it goes on
+// showing itself as it was painted, empty, while the command runs. Nobody can
+// see them earlier either, as the window answers no message before the press
+// is over; the box keeps its handle, its place and the focus.
 struct TMemoPreparation::Native {
-    HWND twin = nullptr; // hidden, made with the first piece
+    HWND box = nullptr;  // once lines went in: redrawing suspended
+    int start = 0;       // the box's length before them
     std::string pending; // after the last LF so far: a line may go on
     bool ended = false;  // a NUL came: nothing after it is text
     bool failed = false; // Show does it the ordinary way
 
     // Lines end at LF whatever came before it, so the lines of bytes cut
     // right after an LF are the lines of the whole, and each is decoded on
-    // its own: piece by piece the twin gets what AppendLines would give.
-    void Put(std::string_view bytes, HWND box) {
+    // its own: piece by piece the box gets what AppendLines would give.
+    void Put(std::string_view bytes, HWND edit) {
         if (bytes.find('\0') != std::string_view::npos)
             ended = true;
         std::vector<std::string> lines;
@@ -250,29 +255,29 @@ struct TMemoPreparation::Native {
         if (lines.empty())
             return;
         const std::wstring text = BoxText(lines.begin(), lines.end());
-        if (twin == nullptr)
-            twin = TwinOf(box);
-        if (twin == nullptr || !AppendToEdit(twin, text))
-            failed = true;
+        if (box == nullptr) {
+            box = edit;
+            start = ::GetWindowTextLengthW(box);
+            ::SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+        }
+        if (!AppendToEdit(box, text))
+            GiveUp();
     }
 
-    // The box as it is now, hidden, out of the tab order and without its
-    // control id until it takes the box's place.
-    static HWND TwinOf(HWND box) {
-        RECT rect{};
-        HWND parent = ::GetParent(box);
-        ::GetWindowRect(box, &rect);
-        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-        const auto style = static_cast<DWORD>(::GetWindowLongW(box, GWL_STYLE)) & ~WS_VISIBLE;
-        const auto ex_style = static_cast<DWORD>(::GetWindowLongW(box, GWL_EXSTYLE));
-        HWND twin = ::CreateWindowExW(ex_style, L"EDIT", L"", style, rect.left, rect.top,
-                                      rect.right - rect.left, rect.bottom - rect.top, parent,
-                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        if (twin == nullptr)
-            return nullptr;
-        ::SendMessageW(twin, WM_SETFONT, ::SendMessageW(box, WM_GETFONT, 0, 0), FALSE);
-        ::SendMessageW(twin, EM_LIMITTEXT, 0, 0);
-        return twin;
+    // Takes back what went in, and leaves the rest to Show.
+    void GiveUp() noexcept {
+        failed = true;
+        std::string().swap(pending);
+        if (box == nullptr)
+            return;
+        ::SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), -1);
+        ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        Resume();
+    }
+
+    void Resume() noexcept {
+        ::SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+        RepaintNow(std::exchange(box, nullptr));
     }
 };
 
@@ -280,8 +285,9 @@ TMemoPreparation::TMemoPreparation(TMemo& memo)
     : memo_(memo), native_(std::make_unique<Native>()) {}
 
 TMemoPreparation::~TMemoPreparation() {
-    if (native_->twin != nullptr && ::IsWindow(native_->twin))
-        ::DestroyWindow(native_->twin);
+    // Never shown: the command failed, or the press did.
+    if (native_->box != nullptr && ::IsWindow(native_->box))
+        native_->GiveUp();
 }
 
 void TMemoPreparation::Add(std::string_view bytes) noexcept {
@@ -298,46 +304,25 @@ void TMemoPreparation::Add(std::string_view bytes) noexcept {
         n.Put(std::string_view(n.pending).substr(0, last_break + 1), memo_.native().hwnd);
         n.pending.erase(0, last_break + 1);
     } catch (...) {
-        n.failed = true;
+        n.GiveUp();
     }
-    if (n.failed)
-        std::string().swap(n.pending);
 }
 
 void TMemoPreparation::Show(const TStringList& lines) {
     Native& n = *native_;
-    HWND box = memo_.native().hwnd;
     if (!n.failed && !n.ended && !n.pending.empty()) {
         try {
-            n.Put(n.pending, box);
+            n.Put(n.pending, memo_.native().hwnd);
         } catch (const std::bad_alloc&) {
-            n.failed = true;
+            n.GiveUp();
         }
     }
-    // The twin stands in only for an empty box; whatever went wrong on the way
-    // is met again, and said, by the ordinary way.
-    if (n.failed || n.twin == nullptr || ::GetWindowTextLengthW(box) != 0) {
-        if (n.twin != nullptr)
-            ::DestroyWindow(std::exchange(n.twin, nullptr));
+    // Whatever went wrong on the way is met again, and said, the ordinary way.
+    if (n.failed || n.box == nullptr) {
         memo_.AppendLines(lines);
         return;
     }
-    HWND twin = std::exchange(n.twin, nullptr);
-    RECT rect{};
-    ::GetWindowRect(box, &rect);
-    ::MapWindowPoints(nullptr, ::GetParent(box), reinterpret_cast<POINT*>(&rect), 2);
-    // Right after the box in the z order, which is the tab order and puts the
-    // box's name, the STATIC before it, before the twin too.
-    ::SetWindowLongPtrW(twin, GWLP_ID, ::GetWindowLongPtrW(box, GWLP_ID));
-    ::SetWindowPos(twin, box, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (::GetFocus() == box)
-        ::SetFocus(twin);
-    if (TForm* form = win32::FormOf(::GetParent(box)); form != nullptr && form->native().focus == box)
-        form->native().focus = twin;
-    memo_.native().hwnd = twin;
-    ::DestroyWindow(box);
-    RepaintNow(twin);
+    n.Resume();
 }
 
 bool TMemo::ReadOnly() const {

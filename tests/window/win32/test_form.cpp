@@ -18,8 +18,10 @@
 
 #include <oleacc.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -566,22 +568,90 @@ TEST_F(Form, EndOfALineWiderThanTheBoxIsInReachOfTheSidewaysBar) {
 }
 
 TEST_F(Form, TextTheBoxRefusesIsOutOfMemoryAndTheWindowStaysUsable) {
-    Press("--out " + Hex("before\r\n"));
-    // A box limited to 100 characters refuses more, as a box out of memory
-    // does (EN_ERRSPACE): the press must not end silently with the text cut.
-    ::SendMessageA(Memo(), EM_LIMITTEXT, 100, 0);
-    Press("--out-pattern " + std::to_string(64 * 20));
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "Out of memory.");
-    EXPECT_EQ(boxes_[0].caption, application_->Title());
-    EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
-    EXPECT_EQ(form_->TAusgabe->Text(), ""); // cleared before the run, nothing half shown
+    // A box limited in length refuses more, as a box out of memory does
+    // (EN_ERRSPACE): the press must not end silently with the text cut. The
+    // refusal comes with the first piece, or after the first 64 KiB went in
+    // while the command ran.
+    const struct {
+        LPARAM limit;
+        std::size_t output;
+    } cases[] = {{100, 64 * 20}, {100000, 64 * 2000}};
+    for (const auto& c : cases) {
+        Press("--out " + Hex("before\r\n"));
+        ::SendMessageA(Memo(), EM_LIMITTEXT, c.limit, 0);
+        Press("--out-pattern " + std::to_string(c.output));
+        ASSERT_EQ(boxes_.size(), 1u) << c.limit;
+        EXPECT_EQ(boxes_[0].text, "Out of memory.");
+        EXPECT_EQ(boxes_[0].caption, application_->Title());
+        EXPECT_EQ(boxes_[0].icon, ui::MessageBoxIcon::Error);
+        EXPECT_EQ(form_->TAusgabe->Text(), ""); // cleared before the run, nothing half shown
+        EXPECT_TRUE(::IsWindowVisible(Memo())) << c.limit;
 
-    ::SendMessageA(Memo(), EM_LIMITTEXT, 0, 0);
-    ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
-    Press("--out " + Hex("after\r\n"));
-    EXPECT_EQ(form_->TAusgabe->Text(), "after\r\n");
-    EXPECT_EQ(boxes_.size(), 1u);
+        ::SendMessageA(Memo(), EM_LIMITTEXT, 0, 0);
+        ASSERT_TRUE(::IsWindow(Window()) && ::IsWindowVisible(Window()));
+        Press("--out " + Hex("after\r\n"));
+        EXPECT_EQ(form_->TAusgabe->Text(), "after\r\n");
+        EXPECT_EQ(boxes_.size(), 1u);
+        boxes_.clear();
+    }
+}
+
+// The lines a press makes ready while netstat runs, from its output in pieces,
+// are the lines AppendLines gives the whole output, wherever the pieces end:
+// each kind of break and a NUL cut across pieces, a line longer than a piece,
+// a last line without a break. Shown, the box is visible and redraws again;
+// never shown, it is left empty and visible.
+TEST_F(Form, LinesMadeReadyPieceByPieceAreTheLinesOfTheWhole) {
+    std::string mixed;
+    for (int i = 0; i < 6000; ++i) {
+        static const char* const kBreaks[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+        mixed += "  TCP    10.0." + std::to_string(i % 250) + ".1:" + std::to_string(i) +
+                 " ABH\x99REN" + kBreaks[i % 5];
+    }
+    const std::string outputs[] = {
+        mixed,
+        mixed + "last line without a break",
+        std::string(200000, 'w') + "\r\nnext",
+        mixed.substr(0, 65535) + "\r\n" + mixed.substr(65535),
+        mixed + "before a NUL\r\n" + std::string(1, '\0') + mixed,
+        mixed.substr(0, 100000) + std::string(1, '\0') + "after\r\n",
+        "\r\n\r\n",
+    };
+    std::uint32_t seed = 4711;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return 1 + (seed >> 8) % bound;
+    };
+    for (std::size_t o = 0; o < std::size(outputs); ++o) {
+        const std::string& output = outputs[o];
+        ui::TStringList lines;
+        lines.LoadFromBytes(output);
+        form_->TAusgabe->Clear();
+        form_->TAusgabe->AppendLines(lines);
+        const std::string whole = form_->TAusgabe->Text();
+        // Reads of 255 bytes, pieces of any size, the whole at once.
+        for (const std::uint32_t bound : {255u, 90000u, 0u}) {
+            form_->TAusgabe->Clear();
+            {
+                ui::TMemoPreparation prepared(*form_->TAusgabe);
+                for (std::size_t at = 0; at < output.size();) {
+                    const std::size_t size = bound == 0 ? output.size() : next(bound);
+                    prepared.Add(std::string_view(output).substr(at, size));
+                    at += size;
+                }
+                prepared.Show(lines);
+            }
+            EXPECT_TRUE(form_->TAusgabe->Text() == whole) << "output " << o << ", pieces " << bound;
+            EXPECT_TRUE(::IsWindowVisible(Memo())) << "output " << o << ", pieces " << bound;
+        }
+        form_->TAusgabe->Clear();
+        {
+            ui::TMemoPreparation prepared(*form_->TAusgabe);
+            prepared.Add(output);
+        }
+        EXPECT_EQ(::GetWindowTextLengthW(Memo()), 0) << "output " << o << ", never shown";
+        EXPECT_TRUE(::IsWindowVisible(Memo())) << "output " << o << ", never shown";
+    }
 }
 
 // --- DPI -------------------------------------------------------------------------
