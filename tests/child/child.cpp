@@ -127,6 +127,9 @@ std::string FromHex(const std::string& hex) {
 void SpawnGrandchild(const std::string& delay_ms, const std::string& hex) {
 #ifdef _WIN32
     std::string command = "\"" + SelfPath() + "\" --sleep " + delay_ms + " --out " + hex;
+    // Named netstat, the copy would take its options from the environment and
+    // do all of ours again, grandchild and all, rather than the two above.
+    ::SetEnvironmentVariableA("VARNOLT_STANDIN", nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
