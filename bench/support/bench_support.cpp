@@ -59,7 +59,9 @@ FloorOutput FloorCapture(const std::string& program, const std::string& command_
     PROCESS_INFORMATION process{};
     std::vector<char> writable(command_line.begin(), command_line.end());
     writable.push_back('\0');
-    if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0x04000030,
+    // The program's creation flags: CREATE_DEFAULT_ERROR_MODE,
+    // NORMAL_PRIORITY_CLASS, CREATE_NO_WINDOW.
+    if (!::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0x0C000020,
                           nullptr, nullptr, &startup, &process))
         std::abort();
     ::CloseHandle(out_write);

@@ -26,9 +26,9 @@ struct Result {
 };
 
 // Follows standard output as it arrives: handed every byte once, in order, on
-// the thread that called Run, in pieces while the child runs (on Windows each
-// time 64 KiB have come, on POSIX each read), the rest before Run returns. It
-// must not throw.
+// the thread that called Run, in pieces while the child runs (on Windows once
+// 8 KiB have come, then each time 64 KiB more have; on POSIX each read), the
+// rest before Run returns. It must not throw.
 using OutputWatch = std::function<void(std::string_view bytes)>;
 
 // Starts `command_line` hidden, with no standard input, and returns once the

@@ -1,5 +1,5 @@
 // The capture's steps on Windows: two anonymous pipes, CreateProcessW hidden in
-// a console of its own, each pipe drained on a thread of its own while this one
+// a console of its own that has no window, each pipe drained on a thread of its own while this one
 // waits for the first of their ends and the child's, handing standard output
 // on as it grows when asked to, then the real exit code.
 #include "capture/process.h"
@@ -28,9 +28,11 @@ constexpr DWORD kReadChunk = 255;
 constexpr DWORD kCancelRetryMs = 10;
 
 // Standard output is handed to a watch once this much has come, so that the
-// watch works on large pieces while the reads go on, and at most this much at
-// a time, copied into a buffer made before the run: nothing is allocated while
-// the reader waits for its lock.
+// watch works on large pieces while the reads go on (the first piece sooner,
+// so that the watch starts early), and at most this much at a time, copied
+// into a buffer made before the run: nothing is allocated while the reader
+// waits for its lock.
+constexpr std::size_t kTellFirst = 8 * 1024;
 constexpr std::size_t kTellEvery = 64 * 1024;
 constexpr std::size_t kTellMost = 4 * kTellEvery;
 
@@ -75,7 +77,8 @@ public:
         thread_ = base::Handle(::CreateThread(nullptr, 0, Run, this, 0, nullptr));
         return thread_.valid();
     }
-    // Set each time kTellEvery bytes have come that nobody has taken yet.
+    // Set each time kTellEvery bytes (at first kTellFirst) have come that
+    // nobody has taken yet.
     HANDLE grown() const { return grown_.get(); }
     // The thread, to wait on; null once it is gone.
     HANDLE thread() const { return thread_.get(); }
@@ -125,6 +128,7 @@ public:
             const std::size_t count = std::min(unseen.size(), piece.capacity());
             piece.assign(unseen.data(), count); // within its capacity: no allocation
             sink_.MarkSeen(count);
+            threshold_ = kTellEvery;
             const std::size_t left = unseen.size() - count;
             ::ReleaseSRWLockExclusive(&lock_);
             if (count > 0)
@@ -155,13 +159,15 @@ private:
         const std::size_t before = sink_.Unseen().size();
         sink_.Append(bytes, size);
         const std::size_t after = sink_.Unseen().size();
+        const bool grown = before < threshold_ && after >= threshold_;
         ::ReleaseSRWLockExclusive(&lock_);
-        if (before < kTellEvery && after >= kTellEvery)
+        if (grown)
             ::SetEvent(grown_.get());
     }
 
     StreamSink& sink_;
-    SRWLOCK lock_ = SRWLOCK_INIT; // the sink, between the thread and a watch
+    SRWLOCK lock_ = SRWLOCK_INIT; // the sink and the threshold, between the thread and a watch
+    std::size_t threshold_ = kTellFirst;
     base::Handle grown_;
     base::Handle thread_;
     std::atomic<bool> stopping_{false};
@@ -200,8 +206,12 @@ private:
 };
 
 constexpr DWORD kStartupFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW; // 0x101
+// A console of its own, so that the child writes in the OEM code page the box
+// decodes, but one without a window: a console made with a window, even a
+// hidden one, is handed to the desktop's terminal where Windows Terminal is
+// the default, which has shown such consoles although asked to hide them.
 constexpr DWORD kCreationFlags =
-    CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE; // 0x04000030
+    CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW; // 0x0C000020
 
 // Wine reports a child whose host process died before it ran any of its own
 // code as ERROR_INTERNAL_ERROR. On a busy machine that happens about once in a

@@ -23,6 +23,8 @@
 //                                standard output; write its process id to
 //                                standard error, for the test to end it
 //   --self                       write the path this program was started from
+//   --console                    (Windows) write whether our console has a window
+//                                and the code page it writes in, and CR LF
 //
 // Named "netstat" it ignores its own arguments ("-a -n") and takes its options
 // from the environment variable VARNOLT_STANDIN, when set.
@@ -237,6 +239,12 @@ int Run(const std::vector<std::string>& options) {
 #endif
         } else if (option == "--self") {
             WriteAll(1, SelfPath());
+        } else if (option == "--console") {
+#ifdef _WIN32
+            WriteAll(1, std::string(::GetConsoleWindow() != nullptr ? "console window" :
+                                                                      "no console window") +
+                            ", code page " + std::to_string(::GetConsoleOutputCP()) + "\r\n");
+#endif
         } else if (option == "--spawn-grandchild") {
             const std::string delay = next();
             SpawnGrandchild(delay, next());

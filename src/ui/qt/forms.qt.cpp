@@ -367,7 +367,11 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::Clear() {
-    Edit(*this)->clear();
+    QPlainTextEdit* edit = Edit(*this);
+    edit->clear();
+    // Painted now: a press that clears the box handles no event until the
+    // command has ended, and the box would go on showing what it held.
+    edit->repaint();
 }
 
 void TMemo::AppendLines(const TStringList& lines) {

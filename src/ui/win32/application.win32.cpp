@@ -9,6 +9,7 @@
 #include "ui/win32/forms.win32.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -177,8 +178,11 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.lpszClassName = kWindowClass;
+    // Without it the form would stand alone, with a taskbar button of its own
+    // and nothing to say what went wrong: a start without it fails, and says why.
     if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return; // without it the form stands alone, with a taskbar button of its own
+        throw std::runtime_error("cannot register the application's window class, error " +
+                                 std::to_string(::GetLastError()));
 
     // A system menu, or the taskbar button shows no icon; a minimise box, or
     // the taskbar cannot minimise it.
@@ -190,7 +194,8 @@ void TApplication::Native::CreateWindowFor(const std::string& title) {
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, left,
                       top, 0, 0, nullptr, nullptr, instance, this);
     if (hwnd == nullptr)
-        return;
+        throw std::runtime_error("cannot create the application's window, error " +
+                                 std::to_string(::GetLastError()));
     // The window's own icons too: other programs (a task switcher) ask the
     // window, and cannot read another process's class.
     ::SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));

@@ -130,7 +130,7 @@ int SystemColorOf(TSystemColor color) {
 }
 
 // Lines as the box shows them. They are what a console program wrote: text in
-// the OEM code page, which the child's own new console writes in. The line
+// the OEM code page, which the child's own console writes in. The line
 // rule cut them on bytes; no OEM code page has a CR, LF or NUL inside a
 // character, and a character cut short at a line's end ends there.
 std::wstring BoxText(std::vector<std::string>::const_iterator first,
@@ -207,6 +207,9 @@ std::string TMemo::Text() const {
 
 void TMemo::Clear() {
     ::SetWindowTextW(native().hwnd, L"");
+    // Painted now: a press that clears the box answers no message until the
+    // command has ended, and the box would go on showing what it held.
+    ::UpdateWindow(native().hwnd);
 }
 
 void TMemo::AppendLines(const TStringList& lines) {
@@ -229,7 +232,8 @@ void TMemo::AppendLines(const TStringList& lines) {
 namespace {
 // Bytes are cut into lines once this many have come, so that the box takes a
 // large output in a few dozen insertions (one per line would take minutes
-// under Wine).
+// under Wine); the first piece sooner, so that the box starts early.
+constexpr std::size_t kFirstPiece = 8 * 1024;
 constexpr std::size_t kPreparedPiece = 64 * 1024;
 } // namespace
 
@@ -296,7 +300,7 @@ void TMemoPreparation::Add(std::string_view bytes) noexcept {
         return;
     try {
         n.pending.append(bytes);
-        if (n.pending.size() < kPreparedPiece)
+        if (n.pending.size() < (n.box == nullptr ? kFirstPiece : kPreparedPiece))
             return;
         const std::size_t last_break = n.pending.rfind('\n');
         if (last_break == std::string::npos)

@@ -381,7 +381,9 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
     ASSERT_EQ(::GetACP(), c.ansi);
     ASSERT_EQ(::GetOEMCP(), c.oem);
 
-    varnolt_test::SetEnv("VARNOLT_STANDIN", ("--out " + Hex(c.out)).c_str());
+    // The stand-in says first whether its console has a window (one that a
+    // terminal could show) and which code page it writes in.
+    varnolt_test::SetEnv("VARNOLT_STANDIN", ("--console --out " + Hex(c.out)).c_str());
     Program program(folder_, "", false, 0);
     HWND window = program.Window(kCaption);
     ASSERT_NE(window, nullptr);
@@ -391,7 +393,8 @@ TEST_P(InLocale, PressShowsTheConsolesCharactersAndTheBoxItsWholeGermanCaption) 
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(WideTextOf(window), Wide(varnolt_test::kCaption));
     ::SendMessageW(button, BM_CLICK, 0, 0);
-    EXPECT_EQ(WideTextOf(memo), c.shown);
+    EXPECT_EQ(WideTextOf(memo),
+              L"no console window, code page " + std::to_wstring(c.oem) + L"\r\n" + c.shown);
 
     netstat_.Break();
     ::PostMessageW(button, BM_CLICK, 0, 0);
@@ -508,8 +511,9 @@ protected:
     ProgramFolder folder_{"Varnolt.exe", "-refused", VARNOLT_REFUSED_EXE};
 };
 
-// The system will not create one of the program's windows: the program says
-// so in an error box captioned with its title and ends with a failure.
+// The system will not create one of the windows the program makes at its
+// start (a row for each of them): the program says so in an error box
+// captioned with its title and ends with a failure.
 TEST_P(StartFailure, IsSaidInABoxAndEndsWithAFailure) {
     const RefusedCase& c = GetParam();
     varnolt_test::SetEnv("VARNOLT_REFUSED_CLASS", c.window_class);
@@ -525,9 +529,14 @@ TEST_P(StartFailure, IsSaidInABoxAndEndsWithAFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, StartFailure,
-                         ::testing::Values(RefusedCase{"FormWindow", "TfrmVarnolt",
+                         ::testing::Values(RefusedCase{"ApplicationWindow", "TApplication",
+                                                       "the application's window"},
+                                           RefusedCase{"FormWindow", "TfrmVarnolt",
                                                        "the window frmVarnolt"},
-                                           RefusedCase{"TextBox", "Edit", "the control TAusgabe"}),
+                                           RefusedCase{"Button", "Button", "the control cmdShowIT"},
+                                           RefusedCase{"TextBox", "Edit", "the control TAusgabe"},
+                                           RefusedCase{"TextBoxsName", "Static",
+                                                       "the label of TAusgabe"}),
                          varnolt_test::CaseName());
 
 struct ShowCase {
