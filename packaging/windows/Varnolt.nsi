@@ -83,17 +83,85 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup installs Varnolt into a folder named ${FOLDER} of its own. \
-    When you choose another folder, Varnolt goes into a new folder ${FOLDER} inside it."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(FolderRule)"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Varnolt.exe"
-!define MUI_FINISHPAGE_RUN_TEXT "Run Varnolt"
+!define MUI_FINISHPAGE_RUN_TEXT "$(RunVarnolt)"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; Setup and the uninstaller speak the system's user-interface language when
+; it is German, and English otherwise (the first one named); NSIS picks it at
+; their start. The name Varnolt, in Apps & features and the Start menu, is the
+; same in both.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+
+LangString FolderRule ${LANG_ENGLISH} "Setup installs Varnolt into a folder named ${FOLDER} of its \
+    own. When you choose another folder, Varnolt goes into a new folder ${FOLDER} inside it."
+LangString FolderRule ${LANG_GERMAN} "Setup installiert Varnolt in einen eigenen Ordner namens \
+    ${FOLDER}. Wenn Sie einen anderen Ordner wählen, kommt Varnolt in einen neuen Ordner \
+    ${FOLDER} darin."
+LangString RunVarnolt ${LANG_ENGLISH} "Run Varnolt"
+LangString RunVarnolt ${LANG_GERMAN} "Varnolt starten"
+LangString AnotherSetup ${LANG_ENGLISH} "Another Varnolt Setup is running (an installer or an \
+    uninstaller of Varnolt). Please finish it, then choose Retry.$\r$\n$\r$\nCancel stops \
+    here: nothing has been changed."
+LangString AnotherSetup ${LANG_GERMAN} "Ein anderes Setup von Varnolt läuft (ein \
+    Installations- oder Deinstallationsprogramm von Varnolt). Bitte beenden Sie es und wählen \
+    Sie dann Wiederholen.$\r$\n$\r$\nAbbrechen hört hier auf: Es wurde nichts geändert."
+LangString InUse ${LANG_ENGLISH} "Varnolt is running (or another program has $R9 open, or it \
+    cannot be written, or stands in the way). Please close it, then choose \
+    Retry.$\r$\n$\r$\nCancel stops here: nothing has been changed."
+LangString InUse ${LANG_GERMAN} "Varnolt läuft (oder ein anderes Programm hat $R9 geöffnet, \
+    oder es lässt sich nicht schreiben oder steht im Weg). Bitte schließen Sie es und wählen \
+    Sie dann Wiederholen.$\r$\n$\r$\nAbbrechen hört hier auf: Es wurde nichts geändert."
+LangString CannotUseFolder ${LANG_ENGLISH} "Setup cannot install into $\"$Chosen$\": it takes \
+    the full path of a folder on a drive or share, such as C:\Tools, whose folder ${FOLDER} has \
+    at most ${MAX_FOLDER} characters, and no part of it may be a file. Nothing has been changed."
+LangString CannotUseFolder ${LANG_GERMAN} "Setup kann nicht in $\"$Chosen$\" installieren: Es \
+    braucht den vollständigen Pfad eines Ordners auf einem Laufwerk oder einer Freigabe, etwa \
+    C:\Tools, dessen Ordner ${FOLDER} höchstens ${MAX_FOLDER} Zeichen hat, und kein Teil davon \
+    darf eine Datei sein. Es wurde nichts geändert."
+LangString FolderIsAFile ${LANG_ENGLISH} "$INSTDIR is a file, not a folder. Setup leaves it \
+    alone: please choose another folder."
+LangString FolderIsAFile ${LANG_GERMAN} "$INSTDIR ist eine Datei, kein Ordner. Setup lässt sie, \
+    wie sie ist: Bitte wählen Sie einen anderen Ordner."
+LangString FilesNotOurs ${LANG_ENGLISH} "$INSTDIR already holds files named like Varnolt's \
+    (Varnolt.exe, LICENSE, uninstall.exe) that Setup did not put there. Setup leaves them alone: \
+    please choose another folder."
+LangString FilesNotOurs ${LANG_GERMAN} "$INSTDIR enthält schon Dateien mit den Namen von \
+    Varnolts Dateien (Varnolt.exe, LICENSE, uninstall.exe), die Setup nicht dort abgelegt hat. \
+    Setup lässt sie, wie sie sind: Bitte wählen Sie einen anderen Ordner."
+LangString CommandLineTooLong ${LANG_ENGLISH} "Setup's command line is longer than the \
+    ${NSIS_MAX_STRLEN} characters it can read whole; /D= takes the full path of a folder, whose \
+    folder ${FOLDER} has at most ${MAX_FOLDER} characters. Nothing has been changed."
+LangString CommandLineTooLong ${LANG_GERMAN} "Die Befehlszeile von Setup ist länger als die \
+    ${NSIS_MAX_STRLEN} Zeichen, die es ganz lesen kann; /D= braucht den vollständigen Pfad eines \
+    Ordners, dessen Ordner ${FOLDER} höchstens ${MAX_FOLDER} Zeichen hat. Es wurde nichts \
+    geändert."
+LangString QuotedFolder ${LANG_ENGLISH} "Setup cannot install into $\"$R0$\": /D= comes last \
+    and takes the full path of a folder, such as C:\Tools, without quotes. Nothing has been \
+    changed."
+LangString QuotedFolder ${LANG_GERMAN} "Setup kann nicht in $\"$R0$\" installieren: /D= steht \
+    zuletzt und braucht den vollständigen Pfad eines Ordners, etwa C:\Tools, ohne \
+    Anführungszeichen. Es wurde nichts geändert."
+LangString CannotPrepare ${LANG_ENGLISH} "Setup cannot prepare its files in $PLUGINSDIR (the disk \
+    full, or no permission). Nothing has been changed."
+LangString CannotPrepare ${LANG_GERMAN} "Setup kann seine Dateien nicht in $PLUGINSDIR vorbereiten \
+    (der Datenträger ist voll, oder es fehlt die Berechtigung). Es wurde nichts geändert."
+LangString NoneRegistered ${LANG_ENGLISH} "No Varnolt installation is registered on this \
+    computer, so this uninstaller in $INSTDIR removes nothing."
+LangString NoneRegistered ${LANG_GERMAN} "Auf diesem Computer ist keine Installation von Varnolt \
+    eingetragen; dieses Deinstallationsprogramm in $INSTDIR entfernt daher nichts."
+LangString RegisteredElsewhere ${LANG_ENGLISH} "Varnolt is registered in $R0, not in $INSTDIR. \
+    This uninstaller belongs to no installation here and removes nothing; Varnolt is removed \
+    under Apps & features."
+LangString RegisteredElsewhere ${LANG_GERMAN} "Varnolt ist in $R0 eingetragen, nicht in \
+    $INSTDIR. Dieses Deinstallationsprogramm gehört zu keiner Installation hier und entfernt \
+    nichts; Varnolt wird unter Apps & Features entfernt."
 
 ; The files this installer writes, each moved aside (NAME.removing in its
 ; folder) and held while a run replaces or removes it.
@@ -186,9 +254,7 @@ Function ${un}OneAtATime
         ${OrIf} $R1 = 0x80
             Return
         ${EndIf}
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Another Varnolt Setup is running (an \
-            installer or an uninstaller of Varnolt). Please finish it, then choose \
-            Retry.$\r$\n$\r$\nCancel stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(AnotherSetup)" /SD IDCANCEL IDRETRY retry
         SetErrorLevel 2
         Abort
 retry:
@@ -409,9 +475,7 @@ FunctionEnd
 ; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
 ; a silent run does.
 Function ${un}RetryOrStop
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Varnolt is running (or another program has $R9 \
-        open, or it cannot be written, or stands in the way). Please close it, then choose Retry.$\r$\n$\r$\nCancel \
-        stops here: nothing has been changed." /SD IDCANCEL IDRETRY retry
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(InUse)" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort
 retry:
@@ -562,9 +626,7 @@ Function OwnFolder
         Return
     ${EndIf}
 unusable:
-    StrCpy $0 "Setup cannot install into $\"$Chosen$\": it takes the full path of a folder \
-        on a drive or share, such as C:\Tools, whose folder ${FOLDER} has at most ${MAX_FOLDER} \
-        characters, and no part of it may be a file. Nothing has been changed."
+    StrCpy $0 "$(CannotUseFolder)"
 FunctionEnd
 
 ; Sets $0 to a message when the folder holds a file named like one of ours that
@@ -574,8 +636,7 @@ Function CheckFolder
     StrCpy $0 ""
     ${If} ${FileExists} "$INSTDIR"
     ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
-        StrCpy $0 "$INSTDIR is a file, not a folder. Setup leaves it alone: please choose \
-            another folder."
+        StrCpy $0 "$(FolderIsAFile)"
         Return
     ${EndIf}
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -587,9 +648,7 @@ Function CheckFolder
     ${If} ${FileExists} "$INSTDIR\Varnolt.exe"
     ${OrIf} ${FileExists} "$INSTDIR\LICENSE"
     ${OrIf} ${FileExists} "$INSTDIR\uninstall.exe"
-        StrCpy $0 "$INSTDIR already holds files named like Varnolt's (Varnolt.exe, LICENSE, \
-            uninstall.exe) that Setup did not put there. Setup leaves them alone: please \
-            choose another folder."
+        StrCpy $0 "$(FilesNotOurs)"
     ${EndIf}
 FunctionEnd
 
@@ -608,9 +667,7 @@ Function RegisteredUnlessNamed
     System::Call 'kernel32::GetCommandLineW() p .R0'
     System::Call 'kernel32::lstrlenW(p R0) i .R1'
     ${If} $R1 >= ${NSIS_MAX_STRLEN}
-        StrCpy $0 "Setup's command line is longer than the ${NSIS_MAX_STRLEN} characters it can \
-            read whole; /D= takes the full path of a folder, whose folder ${FOLDER} has at most \
-            ${MAX_FOLDER} characters. Nothing has been changed."
+        StrCpy $0 "$(CommandLineTooLong)"
         Call Unusable
     ${EndIf}
     ; NSIS takes /D= from its command line, after a space, as it is written.
@@ -624,8 +681,7 @@ Function RegisteredUnlessNamed
         ${If} $R3 S== '"/D='
             IntOp $R2 $R2 + 4
             StrCpy $R0 $R0 "" $R2
-            StrCpy $0 "Setup cannot install into $\"$R0$\": /D= comes last and takes the full \
-                path of a folder, such as C:\Tools, without quotes. Nothing has been changed."
+            StrCpy $0 "$(QuotedFolder)"
             Call Unusable
         ${EndIf}
         ${If} $R3 S== " /D="
@@ -884,8 +940,7 @@ Function MakeNewFiles
     WriteUninstaller "$PLUGINSDIR\new\uninstall.exe"
     SetOutPath "$TEMP"
     ${If} ${Errors}
-        MessageBox MB_ICONSTOP "Setup cannot prepare its files in $PLUGINSDIR (the disk full, or no \
-            permission). Nothing has been changed." /SD IDOK
+        MessageBox MB_ICONSTOP "$(CannotPrepare)" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}
@@ -934,15 +989,13 @@ Function un.Registered
     StrCpy $0 ""
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $R0 == ""
-        StrCpy $0 "No Varnolt installation is registered on this computer, so this uninstaller \
-            in $INSTDIR removes nothing."
+        StrCpy $0 "$(NoneRegistered)"
         Return
     ${EndIf}
     StrCpy $R1 "$INSTDIR"
     Call un.SameFolder
     ${If} $R2 != 1
-        StrCpy $0 "Varnolt is registered in $R0, not in $INSTDIR. This uninstaller belongs to \
-            no installation here and removes nothing; Varnolt is removed under Apps & features."
+        StrCpy $0 "$(RegisteredElsewhere)"
     ${EndIf}
 FunctionEnd
 

@@ -324,14 +324,16 @@ class Installer {
 
     // The wizard: the window of its own with a Back button.
     HWND Wizard() const {
-        return WaitFor([this]() -> HWND {
-            for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
-                if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) == nullptr &&
-                    ::GetDlgItem(hwnd, 3) != nullptr)
-                    return hwnd;
-            }
-            return nullptr;
-        });
+        return WaitFor([this] { return WizardNow(); });
+    }
+    // The wizard if it is there now, or null.
+    HWND WizardNow() const {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(process_.dwProcessId)) {
+            if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) == nullptr &&
+                ::GetDlgItem(hwnd, 3) != nullptr)
+                return hwnd;
+        }
+        return nullptr;
     }
 
     // A box with Retry that has no wizard to stand on (shown before one), or
@@ -401,19 +403,17 @@ class Installer {
     }
 
     // The person gives up: Cancel on the wizard.
-    void Cancel() const {
-        HWND wizard = Wizard();
-        ::PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard, IDCANCEL)));
-    }
+    void Cancel() const { CancelOn(Wizard()); }
 
     // Cancel on the wizard until the run has ended: pressed while the page
-    // is still finishing a section that stopped, it is not taken.
+    // is still finishing a section that stopped, it is not taken. Once the
+    // wizard has gone, the run is only waited for.
     void CancelUntilEnded() const {
         for (DWORD waited = 0; waited < kHangLimitMs; waited += 250) {
             if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
                 return;
-            Cancel();
+            if (HWND wizard = WizardNow())
+                CancelOn(wizard);
             ::WaitForSingleObject(process_.hProcess, 250);
         }
     }
@@ -427,6 +427,11 @@ class Installer {
     }
 
   private:
+    static void CancelOn(HWND wizard) {
+        ::PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard, IDCANCEL)));
+    }
+
     PROCESS_INFORMATION process_{};
     std::string error_;
 };
@@ -705,6 +710,97 @@ TEST(Setup, SecondSetupSaysAnotherIsRunning) {
     ASSERT_NE(sure, nullptr) << "no question on leaving the first Setup";
     Answer(sure, IDYES);
     EXPECT_NE(first.ExitCode(), ~DWORD{0});
+}
+
+// What Setup and the uninstaller say in each language they speak: NSIS's own
+// words and ours.
+struct Speech {
+    const char* language;
+    const char* next;        // the welcome page's button
+    const char* agree;       // the licence page's
+    const char* folder_rule; // the start of ours, on the folder page
+    const char* leave;       // the question on leaving Setup
+    const char* another;     // the start of ours, from a second Setup
+    const char* uninstall;   // the uninstaller's first page's button
+};
+
+const Speech kSpeeches[] = {
+    {"English", "&Next >", "I &Agree", "Setup installs Varnolt into a folder named Varnolt",
+     "Are you sure you want to quit", "Another Varnolt Setup is running", "&Uninstall"},
+    {"German", "&Weiter >", "&Annehmen",
+     "Setup installiert Varnolt in einen eigenen Ordner namens Varnolt", "Sind Sie sicher",
+     "Ein anderes Setup von Varnolt l\xC3\xA4uft", "&Deinstallieren"},
+};
+
+// Wide text read back from a window, as UTF-8.
+std::string Utf8TextOf(HWND hwnd) {
+    wchar_t wide[2048] = {};
+    const int length = ::GetWindowTextW(hwnd, wide, 2048);
+    char utf8[8192] = {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8, sizeof utf8, nullptr, nullptr);
+    return std::string(utf8, static_cast<std::size_t>(size));
+}
+
+std::string Utf8Texts(HWND parent) {
+    std::string text = Utf8TextOf(parent) + "|";
+    for (HWND hwnd : Descendants(parent))
+        text += Utf8TextOf(hwnd) + "|";
+    return text;
+}
+
+// Setup (VARNOLT_SETUP) and the uninstaller (VARNOLT_UNINSTALL) on their pages,
+// read back, in the language VARNOLT_LANGUAGE names: the welcome, licence and
+// folder pages, the question on leaving, a second Setup's box, the
+// uninstaller's first page. Everything is left as it was: the driver looks.
+TEST(Language, PagesAndBoxesSpeakIt) {
+    const char* language = Given("VARNOLT_LANGUAGE");
+    ASSERT_NE(language, nullptr);
+    const Speech* speech = nullptr;
+    for (const Speech& each : kSpeeches) {
+        if (std::string(each.language) == language)
+            speech = &each;
+    }
+    ASSERT_NE(speech, nullptr) << "no words for " << language;
+
+    Installer setup("VARNOLT_SETUP");
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(setup.Press(speech->next));
+    {
+        Installer second("VARNOLT_SETUP");
+        ASSERT_TRUE(second.Started());
+        HWND box = WaitFor([&] { return second.LoneRetryBox(); });
+        ASSERT_NE(box, nullptr) << "no box from the second Setup";
+        const std::string text = Utf8Texts(box);
+        EXPECT_NE(text.find(speech->another), std::string::npos) << text;
+        Answer(box, IDCANCEL);
+        EXPECT_EQ(second.ExitCode(), 2u);
+    }
+    ASSERT_TRUE(setup.Press(speech->agree));
+    HWND wizard = setup.Wizard();
+    HWND folder = WaitFor([wizard] { return Control(wizard, 1019); });
+    ASSERT_NE(folder, nullptr) << "no folder page";
+    const std::string page = Utf8Texts(wizard);
+    EXPECT_NE(page.find(speech->folder_rule), std::string::npos) << page;
+    setup.Cancel();
+    HWND sure = WaitFor([&] { return setup.Box(); });
+    ASSERT_NE(sure, nullptr) << "no question on leaving Setup";
+    const std::string question = Utf8Texts(sure);
+    EXPECT_NE(question.find(speech->leave), std::string::npos) << question;
+    Answer(sure, IDYES);
+    EXPECT_NE(setup.ExitCode(), ~DWORD{0});
+
+    Installer uninstaller("VARNOLT_UNINSTALL");
+    ASSERT_TRUE(uninstaller.Started());
+    HWND first = uninstaller.Wizard();
+    ASSERT_NE(first, nullptr);
+    HWND button = WaitFor([first]() -> HWND {
+        HWND ok = ::GetDlgItem(first, IDOK);
+        return TextOf(ok).empty() ? nullptr : ok;
+    });
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Utf8TextOf(button), speech->uninstall);
+    uninstaller.CancelUntilEnded();
+    EXPECT_NE(uninstaller.ExitCode(), ~DWORD{0});
 }
 
 // The short (8.3) name of the folder VARNOLT_SHORT_OF, printed for the driver

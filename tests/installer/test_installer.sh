@@ -62,12 +62,21 @@ if [ ! -f "$setup" ]; then
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Setup speaks the system's user-interface language, which Wine takes from
+# LC_MESSAGES: every row but the language rows is read in English, whatever
+# this machine's locale.
+if [ -n "${LC_ALL:-}" ]; then
+    export LANG="$LC_ALL"
+    unset LC_ALL
+fi
+export LC_MESSAGES=C
 setup="$(realpath "$setup")"
 # The command line that starts the installer from the probe (Wine has / as Z:).
 export VARNOLT_SETUP="\"Z:${setup//\//\\}\""
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 program=""
+in_locale=() # a locale for the Wine programs of one row: env NAME=VALUE...
 # What the test keeps for itself: the probe's last output, the list of files
 # it planted, what it found on C:.
 work="$(mktemp -d)" || exit 1
@@ -94,7 +103,7 @@ wine_run() {
     local seconds="$1" try status out="$work/wine.$BASHPID"
     shift
     for try in 1 2 3; do
-        timeout "$seconds" "$wine" "$@" >"$out"
+        timeout "$seconds" ${in_locale[@]+"${in_locale[@]}"} "$wine" "$@" >"$out"
         status=$?
         # reg never ends with 1 silently: such an end is the process killed as
         # it started, by a wineserver ending its session (exit code 1); a
@@ -534,6 +543,31 @@ probe '' 'Setup.SecondSetupSaysAnotherIsRunning'
 settle "two Setups on their pages"
 unchanged 'C:\Fresh\Varnolt' "$before" "by two Setups left on their pages"
 whole "after two Setups on their pages"
+
+echo "== Setup and the uninstaller in the system's language"
+# German on a German system; English on an English one and on any other.
+locales="$work/locales"
+mkdir -p "$locales" || fail "could not make $locales"
+for locale in de_DE ru_RU; do
+    localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" ||
+        fail "localedef made no $locale.UTF-8 (status $?)"
+done
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
+for row in C:English de_DE.UTF-8:German ru_RU.UTF-8:English; do
+    locale="${row%%:*}" language="${row#*:}"
+    echo "-- $locale: $language"
+    waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+    # For Wine only: set in this shell, the locale would be looked for
+    # without LOCPATH.
+    in_locale=(env "LC_ALL=$locale" "LOCPATH=$locales")
+    VARNOLT_LANGUAGE="$language" VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Fresh\Varnolt' \
+        probe '' 'Language.PagesAndBoxesSpeakIt'
+    in_locale=()
+    settle "Setup's pages in $locale"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by Setup's pages in $locale"
+    whole "after Setup's pages in $locale"
+done
 
 echo "== an uninstaller open on its first page while Setup runs, then finished"
 waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
