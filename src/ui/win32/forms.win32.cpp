@@ -238,13 +238,15 @@ constexpr std::size_t kPreparedPiece = 64 * 1024;
 } // namespace
 
 // The lines go into the box itself, with its redrawing suspended: it goes on
-// showing itself as it was painted, empty, while the command runs. Nobody can
-// see them earlier either, as the window answers no message before the press
-// is over; the box keeps its handle, its place and the focus.
+// showing itself as it was painted, empty, while the command runs. No other
+// program can read them earlier either, as the window answers no message
+// before the press is over (only a hook running inside this program, on this
+// thread, could); the box keeps its handle, its place and the focus.
 struct TMemoPreparation::Native {
     HWND box = nullptr;  // once lines went in: redrawing suspended
     int start = 0;       // the box's length before them
-    std::string pending; // after the last LF so far: a line may go on
+    std::string pending; // after the last LF put in: a line may go on
+    std::size_t last_break = std::string::npos; // the last LF in `pending`
     bool ended = false;  // a NUL came: nothing after it is text
     bool failed = false; // Show does it the ordinary way
 
@@ -272,6 +274,7 @@ struct TMemoPreparation::Native {
     void GiveUp() noexcept {
         failed = true;
         std::string().swap(pending);
+        last_break = std::string::npos;
         if (box == nullptr)
             return;
         ::SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), -1);
@@ -299,14 +302,17 @@ void TMemoPreparation::Add(std::string_view bytes) noexcept {
     if (n.failed || n.ended)
         return;
     try {
+        // Only the new bytes are looked at: a line of many pieces is not
+        // searched again with each of them.
+        const std::size_t break_in_bytes = bytes.rfind('\n');
+        if (break_in_bytes != std::string_view::npos)
+            n.last_break = n.pending.size() + break_in_bytes;
         n.pending.append(bytes);
-        if (n.pending.size() < (n.box == nullptr ? kFirstPiece : kPreparedPiece))
+        if (n.pending.size() < (n.box == nullptr ? kFirstPiece : kPreparedPiece) ||
+            n.last_break == std::string::npos)
             return;
-        const std::size_t last_break = n.pending.rfind('\n');
-        if (last_break == std::string::npos)
-            return;
-        n.Put(std::string_view(n.pending).substr(0, last_break + 1), memo_.native().hwnd);
-        n.pending.erase(0, last_break + 1);
+        n.Put(std::string_view(n.pending).substr(0, n.last_break + 1), memo_.native().hwnd);
+        n.pending.erase(0, std::exchange(n.last_break, std::string::npos) + 1);
     } catch (...) {
         n.GiveUp();
     }
