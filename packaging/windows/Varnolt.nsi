@@ -43,6 +43,13 @@ SetDateSave off
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt"
 !define FOLDER "Varnolt"
+; The longest folder Varnolt goes into: with the longest name a run puts in
+; it, "\uninstall.exe.removing" (23 characters), every path a run makes fits
+; in MAX_PATH, 260 characters with the terminating zero, which the shell's
+; links, a program's start and Windows' own paths hold (a Start-menu link to a
+; longer path is written with no target at all). Defined before the messages
+; that name it: a name not yet defined stays in a text as written, unnoticed.
+!define MAX_FOLDER 236
 
 Name "Varnolt"
 OutFile "${OUTFILE}"
@@ -104,6 +111,8 @@ LangString FolderRule ${LANG_ENGLISH} "Setup installs Varnolt into a folder name
 LangString FolderRule ${LANG_GERMAN} "Setup installiert Varnolt in einen eigenen Ordner namens \
     ${FOLDER}. Wenn Sie einen anderen Ordner wählen, kommt Varnolt in einen neuen Ordner \
     ${FOLDER} darin."
+LangString TheEntry ${LANG_ENGLISH} "the entry under Apps & features"
+LangString TheEntry ${LANG_GERMAN} "den Eintrag unter Apps & Features"
 LangString RunVarnolt ${LANG_ENGLISH} "Run Varnolt"
 LangString RunVarnolt ${LANG_GERMAN} "Varnolt starten"
 LangString AnotherSetup ${LANG_ENGLISH} "Another Varnolt Setup is running (an installer or an \
@@ -203,13 +212,6 @@ Var HadAny
 !insertmacro RegistrationValue NoModify
 !insertmacro RegistrationValue NoRepair
 !insertmacro RegistrationValue EstimatedSize
-
-; The longest folder Varnolt goes into: with the longest name a run puts in
-; it, "\uninstall.exe.removing" (23 characters), every path a run makes fits
-; in MAX_PATH, 260 characters with the terminating zero, which the shell's
-; links, a program's start and Windows' own paths hold (a Start-menu link to a
-; longer path is written with no target at all).
-!define MAX_FOLDER 236
 
 ; A run that was killed leaves what it had moved aside as NAME.removing, and
 ; nothing of what it wrote: those files were marked to be deleted as its
@@ -898,7 +900,7 @@ Function Install
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-        ${IfThen} ${Errors} ${|} StrCpy $R9 "the entry under Apps & features" ${|}
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
     ; Every new file in place and registered: they stay, still held by this
     ; run alone. (Ended by force before this, the run leaves none of them.)
@@ -1047,7 +1049,7 @@ Function un.Remove
     ${If} $R9 == ""
         ClearErrors
         DeleteRegKey HKLM "${UNINSTALL_KEY}"
-        ${IfThen} ${Errors} ${|} StrCpy $R9 "the entry under Apps & features" ${|}
+        ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
     ${If} $R9 != ""
         !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"

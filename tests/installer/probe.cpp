@@ -722,14 +722,16 @@ struct Speech {
     const char* leave;       // the question on leaving Setup
     const char* another;     // the start of ours, from a second Setup
     const char* uninstall;   // the uninstaller's first page's button
+    const char* unusable;    // the start of ours, for a folder it cannot use
 };
 
 const Speech kSpeeches[] = {
     {"English", "&Next >", "I &Agree", "Setup installs Varnolt into a folder named Varnolt",
-     "Are you sure you want to quit", "Another Varnolt Setup is running", "&Uninstall"},
+     "Are you sure you want to quit", "Another Varnolt Setup is running", "&Uninstall",
+     "Setup cannot install into"},
     {"German", "&Weiter >", "&Annehmen",
      "Setup installiert Varnolt in einen eigenen Ordner namens Varnolt", "Sind Sie sicher",
-     "Ein anderes Setup von Varnolt l\xC3\xA4uft", "&Deinstallieren"},
+     "Ein anderes Setup von Varnolt l\xC3\xA4uft", "&Deinstallieren", "Setup kann nicht in"},
 };
 
 // Wide text read back from a window, as UTF-8.
@@ -751,7 +753,9 @@ std::string Utf8Texts(HWND parent) {
 // Setup (VARNOLT_SETUP) and the uninstaller (VARNOLT_UNINSTALL) on their pages,
 // read back, in the language VARNOLT_LANGUAGE names: the welcome, licence and
 // folder pages, the question on leaving, a second Setup's box, the
-// uninstaller's first page. Everything is left as it was: the driver looks.
+// uninstaller's first page, and the box of a Setup given a folder it cannot
+// use (VARNOLT_UNUSABLE), with every name in it filled in. Everything is left
+// as it was: the driver looks.
 TEST(Language, PagesAndBoxesSpeakIt) {
     const char* language = Given("VARNOLT_LANGUAGE");
     ASSERT_NE(language, nullptr);
@@ -801,6 +805,25 @@ TEST(Language, PagesAndBoxesSpeakIt) {
     EXPECT_EQ(Utf8TextOf(button), speech->uninstall);
     uninstaller.CancelUntilEnded();
     EXPECT_NE(uninstaller.ExitCode(), ~DWORD{0});
+
+    Installer unusable("VARNOLT_UNUSABLE");
+    ASSERT_TRUE(unusable.Started());
+    HWND refusal = WaitFor([&]() -> HWND {
+        for (HWND hwnd : varnolt_test::TopLevelWindows(unusable.Id())) {
+            if (::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, 3) == nullptr &&
+                ::GetDlgItem(hwnd, IDOK) != nullptr)
+                return hwnd;
+        }
+        return nullptr;
+    });
+    ASSERT_NE(refusal, nullptr) << "no box for a folder Setup cannot use";
+    const std::string refused = Utf8Texts(refusal);
+    EXPECT_NE(refused.find(speech->unusable), std::string::npos) << refused;
+    EXPECT_NE(refused.find(" 236 "), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("${"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("$("), std::string::npos) << refused;
+    Answer(refusal, IDOK);
+    EXPECT_EQ(unusable.ExitCode(), 2u);
 }
 
 // The short (8.3) name of the folder VARNOLT_SHORT_OF, printed for the driver

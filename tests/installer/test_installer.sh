@@ -562,7 +562,7 @@ for row in C:English de_DE.UTF-8:German ru_RU.UTF-8:English; do
     # without LOCPATH.
     in_locale=(env "LC_ALL=$locale" "LOCPATH=$locales")
     VARNOLT_LANGUAGE="$language" VARNOLT_UNINSTALL='C:\waiting\uninstall.exe _?=C:\Fresh\Varnolt' \
-        probe '' 'Language.PagesAndBoxesSpeakIt'
+        VARNOLT_UNUSABLE="$VARNOLT_SETUP /D=relative\\folder" probe '' 'Language.PagesAndBoxesSpeakIt'
     in_locale=()
     settle "Setup's pages in $locale"
     unchanged 'C:\Fresh\Varnolt' "$before" "by Setup's pages in $locale"
