@@ -734,20 +734,9 @@ const Speech kSpeeches[] = {
      "Ein anderes Setup von Varnolt l\xC3\xA4uft", "&Deinstallieren", "Setup kann nicht in"},
 };
 
-// Wide text read back from a window, as UTF-8.
-std::string Utf8TextOf(HWND hwnd) {
-    wchar_t wide[2048] = {};
-    const int length = ::GetWindowTextW(hwnd, wide, 2048);
-    char utf8[8192] = {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8, sizeof utf8, nullptr, nullptr);
-    return std::string(utf8, static_cast<std::size_t>(size));
-}
-
-std::string Utf8Texts(HWND parent) {
-    std::string text = Utf8TextOf(parent) + "|";
-    for (HWND hwnd : Descendants(parent))
-        text += Utf8TextOf(hwnd) + "|";
-    return text;
+// A window's text and every text inside it, each asked of its window.
+std::string TextsOf(HWND window) {
+    return TextOf(window) + "|" + Installer::BoxText(window);
 }
 
 // Setup (VARNOLT_SETUP) and the uninstaller (VARNOLT_UNINSTALL) on their pages,
@@ -774,7 +763,7 @@ TEST(Language, PagesAndBoxesSpeakIt) {
         ASSERT_TRUE(second.Started());
         HWND box = WaitFor([&] { return second.LoneRetryBox(); });
         ASSERT_NE(box, nullptr) << "no box from the second Setup";
-        const std::string text = Utf8Texts(box);
+        const std::string text = TextsOf(box);
         EXPECT_NE(text.find(speech->another), std::string::npos) << text;
         Answer(box, IDCANCEL);
         EXPECT_EQ(second.ExitCode(), 2u);
@@ -783,12 +772,12 @@ TEST(Language, PagesAndBoxesSpeakIt) {
     HWND wizard = setup.Wizard();
     HWND folder = WaitFor([wizard] { return Control(wizard, 1019); });
     ASSERT_NE(folder, nullptr) << "no folder page";
-    const std::string page = Utf8Texts(wizard);
+    const std::string page = TextsOf(wizard);
     EXPECT_NE(page.find(speech->folder_rule), std::string::npos) << page;
     setup.Cancel();
     HWND sure = WaitFor([&] { return setup.Box(); });
     ASSERT_NE(sure, nullptr) << "no question on leaving Setup";
-    const std::string question = Utf8Texts(sure);
+    const std::string question = TextsOf(sure);
     EXPECT_NE(question.find(speech->leave), std::string::npos) << question;
     Answer(sure, IDYES);
     EXPECT_NE(setup.ExitCode(), ~DWORD{0});
@@ -802,7 +791,7 @@ TEST(Language, PagesAndBoxesSpeakIt) {
         return TextOf(ok).empty() ? nullptr : ok;
     });
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(Utf8TextOf(button), speech->uninstall);
+    EXPECT_EQ(TextOf(button), speech->uninstall);
     uninstaller.CancelUntilEnded();
     EXPECT_NE(uninstaller.ExitCode(), ~DWORD{0});
 
@@ -817,7 +806,7 @@ TEST(Language, PagesAndBoxesSpeakIt) {
         return nullptr;
     });
     ASSERT_NE(refusal, nullptr) << "no box for a folder Setup cannot use";
-    const std::string refused = Utf8Texts(refusal);
+    const std::string refused = TextsOf(refusal);
     EXPECT_NE(refused.find(speech->unusable), std::string::npos) << refused;
     EXPECT_NE(refused.find(" 236 "), std::string::npos) << refused;
     EXPECT_EQ(refused.find("${"), std::string::npos) << refused;
