@@ -14,14 +14,16 @@ LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core q
 # locales from; devscripts has hardening-check, diffoscope (with unzip) shows
 # where two downloads differ. The AT-SPI test reads the window as a screen
 # reader does (dbus-run-session, at-spi2-core, Debian's python3 with python3-gi
-# and gir1.2-atspi-2.0), on X and under a headless weston.
+# and gir1.2-atspi-2.0), on X and under a headless weston. The width rule's
+# tests and benchmark meet fallback fonts as a desktop has them: a Devanagari
+# font and a colour emoji font.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
                g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
                fonts-wine clang libclang-rt-14-dev python3 procps
                lintian desktop-file-utils appstream net-tools locales
                devscripts diffoscope unzip
                dbus-daemon dbus-session-bus-common at-spi2-core python3-gi
-               gir1.2-atspi-2.0 weston)
+               gir1.2-atspi-2.0 weston fonts-lohit-deva fonts-noto-color-emoji)
 # Extra packages for making the downloads (scripts/package.sh): the installer
 # compiler, dpkg-shlibdeps with the file command CPack's DEB generator uses,
 # python3 for the zips and git for the last commit's time.

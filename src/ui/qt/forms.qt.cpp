@@ -21,10 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QWidget>
@@ -41,6 +44,62 @@
 #include <vector>
 
 namespace ui {
+
+namespace qt {
+
+namespace {
+
+// A font's widest advance by its own metrics: the largest in its horizontal
+// metrics table, which every glyph's advance comes from, in pixels of `font`.
+// Qt's own maximum is read from a 16-bit field that a wide enough glyph
+// overflows. A font without that table may advance a glyph as far as 65,535
+// units of an em of 16.
+qreal WidestAdvanceOf(const QFont& font) {
+    const qreal pixels = QFontInfo(font).pixelSize();
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray hmtx = raw.fontTable("hmtx");
+    const QByteArray head = raw.fontTable("head");
+    auto u16 = [](const QByteArray& table, qsizetype at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(table[at])) << 8 |
+               static_cast<unsigned char>(table[at + 1]);
+    };
+    qreal widest = 65535.0 / 16 * pixels;
+    if (raw.isValid() && hhea.size() >= 36 && head.size() >= 20 && u16(head, 18) >= 16) {
+        const qsizetype metrics = std::min<qsizetype>(u16(hhea, 34), hmtx.size() / 4);
+        unsigned units = 0;
+        for (qsizetype i = 0; i < metrics; ++i)
+            units = std::max(units, u16(hmtx, 4 * i));
+        if (metrics > 0)
+            widest = static_cast<qreal>(units) * pixels / u16(head, 18);
+    }
+    // Hinting rounds an advance to a whole pixel, a bold made by Qt widens it.
+    return std::max(widest, QFontMetricsF(font).maxWidth()) + 2;
+}
+
+} // namespace
+
+qreal WidestAdvance(const QFont& font) {
+    struct Known {
+        QString key;
+        QStringList families;
+        qreal widest = 0;
+    };
+    static Known known;
+    const QStringList families = QFontDatabase::families();
+    if (known.key != font.key() || known.families != families) {
+        qreal widest = WidestAdvanceOf(font);
+        for (const QString& family : families) {
+            QFont fallback = font;
+            fallback.setFamilies({family});
+            widest = std::max(widest, WidestAdvanceOf(fallback));
+        }
+        known = {font.key(), families, widest};
+    }
+    return known.widest;
+}
+
+} // namespace qt
 
 using qt::FormWindow;
 using qt::FromLocal;
@@ -107,10 +166,11 @@ void EnsureRoomToInsert(std::size_t characters, std::size_t lines, std::size_t l
 
 // Qt lays a line out in 26.6 fixed point: a line wider than 2^25 pixels wraps
 // round to a width of no meaning, and the box would show it with no scroll
-// range, its end out of reach. So the lines that could be that wide are laid
-// out by Qt before the box gets them, as the box will lay them out (its font,
-// its tab stops, fallback fonts, marks, emoji), and a line too wide is shown
-// cut short, to a part the box surely can draw, and said.
+// range, its end out of reach. So a line that could be that wide is laid out
+// by Qt before the box gets it, as the box will lay it out (its font, its tab
+// stops, its fallback fonts and shaping), and a line too wide is shown cut
+// short, between two characters as a person sees them, to a part the box can
+// draw, and said.
 class LineWidths {
 public:
     LineWidths(const QFont& font, const QTextOption& box_option)
@@ -118,15 +178,14 @@ public:
         // Trailing spaces count: they are part of the line a person scrolls over.
         option_.setWrapMode(QTextOption::NoWrap);
         option_.setFlags(option_.flags() | QTextOption::IncludeTrailingSpaces);
-        const qreal em = QFontInfo(font).pixelSize();
-        unit_bound_ = std::max<qreal>(
-            {kGlyphBoundEm * em, QFontMetricsF(font).maxWidth(), option_.tabStopDistance(), 1});
-        cut_allowance_ = std::max<qreal>(
-            {kCutAllowanceEm * em, 2 * QFontMetricsF(font).maxWidth(), 2 * option_.tabStopDistance(), 2});
+        wrapped_ = option_;
+        wrapped_.setWrapMode(QTextOption::WrapAnywhere);
+        unit_bound_ = std::max<qreal>({qt::WidestAdvance(font), option_.tabStopDistance(), 1});
     }
 
     // The fewest UTF-16 units a line needs to be too wide: no unit advances
-    // more than one glyph's bound.
+    // further than the widest glyph of any font the box can draw with, or a
+    // tab stop (a test lays out every character to show it).
     std::size_t ShortestTooWide() const {
         return static_cast<std::size_t>(kWidestLine / unit_bound_);
     }
@@ -134,98 +193,129 @@ public:
     // How many units of `line` the box can show: all of them, or fewer when
     // the line is too wide.
     qsizetype ShownUnits(QStringView line) const {
-        const qsizetype length = line.size();
-        if (static_cast<std::size_t>(length) < ShortestTooWide())
-            return length;
-        // Laid out in pieces, so no layout overflows and a line far too wide is
-        // known after its first 2^25 pixels. Each piece is shaped after the
-        // character that gives it its script, as it is in the whole line; what
-        // a cut can still change (a kerning pair, a ligature, a mark's cluster
-        // across it) is allowed for at each cut, and kept under 2^24 in all.
-        const auto max_cuts = static_cast<qsizetype>(kWidestLine / 2 / cut_allowance_);
-        const qsizetype piece = std::max<qsizetype>(kPiece, length / (max_cuts + 1) + 1);
-        double sum = 0;
-        double allowance = 0;
-        qsizetype surely_shown = 0;
-        QString context;
-        for (qsizetype at = 0; at < length;) {
-            qsizetype end = std::min(at + piece, length);
-            if (end < length && line[end].isLowSurrogate() && line[end - 1].isHighSurrogate())
-                --end;
-            const QStringView part = line.sliced(at, end - at);
-            const qreal advance = context.isEmpty()
-                                      ? Advance(part)
-                                      : Advance(context + part.toString()) - Advance(context);
-            // A piece of glyphs wider than any font here wraps round on its own.
-            if (advance < 0)
-                return surely_shown;
-            sum += advance;
-            if (sum + allowance < kWidestLine)
-                surely_shown = end;
-            if (sum - allowance >= kWidestLine)
-                return surely_shown;
-            if (const QString base = LastScriptBase(part); !base.isEmpty())
-                context = base;
-            at = end;
-            if (at < length)
-                allowance += cut_allowance_;
-        }
-        if (sum + allowance < kWidestLine)
-            return length;
-        // Too close to tell by pieces: the whole line, laid out once. Its true
-        // width lies within 2^24 of the pieces' sum, so below 2^26: a line too
-        // wide wraps round to a negative width, and one that fits does not.
-        const qreal whole = Advance(line);
-        return whole >= 0 && whole < kWidestLine ? length : surely_shown;
+        if (static_cast<std::size_t>(line.size()) < ShortestTooWide())
+            return line.size();
+        const Reach whole = Reaches(line);
+        if (whole.units == line.size() || FitsAsTheBoxLaysItOut(line, whole))
+            return line.size();
+        // Shown alone, a part can lay out otherwise than within its line (a
+        // leading run of digits takes the script, and the font, of the first
+        // letter after it), so each cut is laid out again until it fits.
+        qsizetype shown = ClusterStartAtOrBefore(line, whole.units);
+        for (Reach part; (part = Reaches(line.first(shown))).units < shown;)
+            shown = ClusterStartAtOrBefore(line, part.units);
+        return shown;
     }
 
 private:
-    // The box's document adds a margin on either side.
-    static constexpr double kWidestLine = (1 << 25) - 64;
-    // No glyph advances further than this many ems, in any font: an advance
-    // is at most 65,535 font units, and an em at least 16. (A font that shapes
-    // one character into several glyphs could go past it; no font does so for
-    // more than a few.) Lines shorter than this allows are not measured.
-    static constexpr qreal kGlyphBoundEm = 65535.0 / 16;
-    // What a cut between two pieces can change (a kerning pair, a ligature, a
-    // mark's cluster across it): the widest glyphs are a few ems across, and
-    // every installed font's widest glyph is checked against a small part of it.
-    static constexpr qreal kCutAllowanceEm = 128;
-    static constexpr qsizetype kPiece = 1024;
+    // Qt's width of a line laid out as one, 26.6 fixed point in 32 bits.
+    static constexpr double kWrapsRound = 1 << 25;
+    // The widest width it holds; the box's document adds its margins to it in
+    // floating point.
+    static constexpr double kWidestLine = kWrapsRound - 1.0 / 64;
+    // The widest a QTextLine can be set.
+    static constexpr double kWidestWrappedLine = (1 << 23) - 64;
 
-    qreal Advance(QStringView text) const {
-        QTextLayout layout(text.toString(), font_);
+    struct Reach {
+        qsizetype units = 0; // laid out surely within the limit
+        bool close = false;  // all of it laid out, within the allowance of the limit
+    };
+
+    // Qt's own width of the line as the box lays it out, where that width
+    // cannot have wrapped round: the line is shorter than twice the limit at
+    // any unit's widest, or laid out in lines it came within an allowance of
+    // the limit. Then a width past the limit is negative.
+    bool FitsAsTheBoxLaysItOut(QStringView line, const Reach& reach) const {
+        if (!reach.close && static_cast<qreal>(line.size()) * unit_bound_ >= 2 * kWrapsRound)
+            return false;
+        QTextLayout layout(line.toString(), font_);
         layout.setTextOption(option_);
         layout.setCacheEnabled(false);
         layout.beginLayout();
-        const QTextLine line = layout.createLine();
+        const QTextLine laid = layout.createLine();
         layout.endLayout();
-        return line.isValid() ? line.horizontalAdvance() : 0;
+        const qreal width = laid.isValid() ? laid.naturalTextWidth() : 0;
+        return width >= 0 && width < kWidestLine;
     }
 
-    // Qt gives a mark, and a character common to scripts, the script of the
-    // base character before it: a piece starts with that base before it.
-    static QString LastScriptBase(QStringView text) {
-        for (qsizetype i = text.size(); i-- > 0;) {
-            char32_t c = text[i].unicode();
-            qsizetype units = 1;
-            if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i - 1], text[i]);
-                --i;
-                units = 2;
+    // Where the line, laid out by Qt, reaches the limit. It is broken into
+    // lines of at most 2^23 pixels, the widest a QTextLine takes, in one layout
+    // with the line's own itemization and fonts. Their widths add up to the
+    // line's own but for what each break changes: the clusters beside it are
+    // shaped apart (a ligature, a kerning pair, a joining form), and a tab
+    // after it starts from 0. That is allowed for, three units at their
+    // widest a break, on either side of the limit. (Qt also gives a line of
+    // nothing but spaces the whole width it was set to, which only makes the
+    // reach shorter.)
+    Reach Reaches(QStringView text) const {
+        const qreal per_break = 3 * unit_bound_;
+        QTextLayout layout(text.toString(), font_);
+        layout.setTextOption(wrapped_);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        Reach reach;
+        qreal width = 0;
+        qreal allowance = 0;
+        bool past = false; // beyond what is surely shown
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                if (past)
+                    reach.close = true;
+                else
+                    reach.units = text.size();
+                break;
             }
-            const QChar::Script script = QChar::script(c);
-            if (!QChar::isMark(c) && script != QChar::Script_Common &&
-                script != QChar::Script_Inherited && !QChar::isSurrogate(c))
-                return text.sliced(i, units).toString();
+            qreal advance = Lay(line, kWidestLine - allowance - width);
+            if (!past && advance < 0) {
+                past = true;
+                advance = Lay(line, kWidestLine + allowance - width);
+            }
+            if (advance < 0)
+                break;
+            width += advance;
+            if (!past)
+                reach.units = line.textStart() + line.textLength();
+            allowance += per_break;
         }
-        return {};
+        layout.endLayout();
+        return reach;
+    }
+
+    // Lays `line` out within `room`: its width, or -1 if what Qt put on it
+    // does not fit there. Qt puts one cluster on a line even if it is wider
+    // than the line; that cluster's width is taken only where it cannot have
+    // wrapped round.
+    qreal Lay(QTextLine& line, qreal room) const {
+        if (room <= 0)
+            return -1;
+        const qreal set = std::min(room, kWidestWrappedLine);
+        line.setLineWidth(set);
+        const qreal advance = line.naturalTextWidth();
+        if (advance >= 0 && advance <= set)
+            return advance;
+        const bool sure = static_cast<qreal>(line.textLength()) * unit_bound_ < kWrapsRound;
+        return sure && advance >= 0 && advance <= room ? advance : -1;
+    }
+
+    // A cut that leaves whole the characters a person sees (a letter and its
+    // marks, a flag, a family of emoji joined by ZWJ, a Hangul syllable).
+    static qsizetype ClusterStartAtOrBefore(QStringView line, qsizetype at) {
+        // Whether `at` starts a cluster depends on what comes before it and on
+        // the character at it: the rest of the line need not be looked at.
+        const qsizetype context = std::min(line.size(), at + 2);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line.constData(), context);
+        clusters.setPosition(at);
+        if (clusters.isAtBoundary())
+            return at;
+        const qsizetype start = clusters.toPreviousBoundary();
+        return start > 0 ? start : 0;
     }
 
     QFont font_;
     QTextOption option_;
+    QTextOption wrapped_;
     qreal unit_bound_ = 1;
-    qreal cut_allowance_ = 2;
 };
 
 // In UTF-16 units, the measure of the width rule.
@@ -270,13 +360,19 @@ std::vector<std::size_t> CutLinesTooWide(QString& text, const LineWidths& widths
     return cut;
 }
 
+// Names the first few lines cut and counts the rest, so that the box stays
+// small enough for any screen however many lines there are.
 std::string LinesCutMessage(const std::vector<std::size_t>& cut) {
+    constexpr std::size_t kNamed = 5;
+    const std::size_t named = cut.size() > kNamed ? kNamed : cut.size();
     std::string numbers;
-    for (std::size_t i = 0; i < cut.size(); ++i) {
+    for (std::size_t i = 0; i < named; ++i) {
         if (i > 0)
-            numbers += i + 1 == cut.size() ? " and " : ", ";
+            numbers += i + 1 == named && named == cut.size() ? " and " : ", ";
         numbers += std::to_string(cut[i]);
     }
+    if (named < cut.size())
+        numbers += " and " + std::to_string(cut.size() - named) + " more";
     return cut.size() == 1
                ? "Line " + numbers +
                      " of the output is too wide for the text box to show whole; it is shown cut short"

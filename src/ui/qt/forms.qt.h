@@ -7,6 +7,7 @@
 //   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include <string>
@@ -26,6 +27,11 @@ std::string ToUtf8(const QString& text);
 // Shows the characters that would break or reorder a line in Qt's text box,
 // where the line rule does not, as replacement characters.
 void ReplaceLineShapingCharacters(QString& text);
+
+// The furthest one glyph of any installed font advances in `font`'s size and
+// style, by the fonts' own metrics: any of them may be the fallback for some
+// character. Read once for each set of fonts.
+qreal WidestAdvance(const QFont& font);
 
 // Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed. Runs
 // before the libraries' constructors already; the application calls it too.

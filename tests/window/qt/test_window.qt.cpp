@@ -24,7 +24,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QScreen>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
@@ -483,7 +485,8 @@ public:
             seen_.push_back(
                 {box->windowTitle(), box->text(), box->icon(),
                  box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr,
-                 box->textFormat(), box->width()});
+                 box->textFormat(), box->width(), box->frameGeometry(),
+                 box->screen()->availableGeometry()});
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(10);
@@ -495,6 +498,8 @@ public:
         QWidget* owner;
         Qt::TextFormat format;
         int width;
+        QRect frame;
+        QRect screen;
     };
     const std::vector<Seen>& seen() const { return seen_; }
 
@@ -909,16 +914,21 @@ TEST_F(InChild, AfterAPressOutOfMemoryAOneLinePressShowsAndCopiesItsLine) {
 // The width rule, checked against Qt's own layout of each line in the box's
 // font. Qt lays a line out in 26.6 fixed point: past 2^25 pixels a width wraps
 // round. A line under that shows whole with its end in reach, whatever its
-// characters: fallback fonts (CJK, emoji), combining marks the font has
-// (U+0489, drawn 4.6 pixels wide) and lacks (U+0941), tabs, control bytes. A
-// line over it shows cut to what the box can draw, the box names it, and the
-// lines around it show in their places.
+// characters: fallback fonts (CJK, Devanagari, colour emoji), runs of digits
+// that take their script from the letter after them, joining letters,
+// combining marks the font has (U+0489, drawn 4.6 pixels wide) and lacks
+// (U+0941), tabs, control bytes. A line over it shows cut to what the box can
+// draw, between two characters as a person sees them, the box names it, and
+// the lines around it show in their places.
 struct WidthCase {
     std::string name;
-    std::string start; // UTF-8, then `unit` `repeat` times
+    std::size_t letters; // so many x, then
+    std::string start;   // UTF-8, then `unit` `repeat` times, then `end`
     std::string unit;
     std::size_t repeat;
+    std::string end;
     bool fits;
+    bool wide_font; // a fallback font with a glyph of 650 ems
 };
 
 class LineWidth : public Window, public ::testing::WithParamInterface<WidthCase> {
@@ -927,11 +937,14 @@ protected:
     // a fallback the box may meet on someone else's machine.
     void SetUp() override {
         Window::SetUp();
-        wide_font_ = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
-        ASSERT_GE(wide_font_, 0);
+        if (GetParam().wide_font) {
+            wide_font_ = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
+            ASSERT_GE(wide_font_, 0);
+        }
     }
     void TearDown() override {
-        QFontDatabase::removeApplicationFont(wide_font_);
+        if (wide_font_ >= 0)
+            QFontDatabase::removeApplicationFont(wide_font_);
         Window::TearDown();
     }
     int wide_font_ = -1;
@@ -947,6 +960,7 @@ protected:
         layout.endLayout();
         return laid.naturalTextWidth();
     }
+
     // Every line in view is laid out; the sideways bar reaches its end.
     static int ReachableWidth() {
         QCoreApplication::processEvents();
@@ -958,14 +972,19 @@ constexpr qreal kLayoutLimit = 1 << 25;
 
 TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
     const WidthCase& c = GetParam();
-    varnolt_test::SetEnv("VARNOLT_STANDIN",
-                         ("--out " + varnolt_test::Hex("before\r\n" + c.start) + " --out-repeat " +
-                          std::to_string(c.repeat) + " " + varnolt_test::Hex(c.unit) + " --out " +
-                          varnolt_test::Hex("\r\nafter\r\n"))
-                             .c_str());
+    std::string standin = "--out " + varnolt_test::Hex("before\r\n" + c.start);
+    if (c.letters > 0)
+        standin = "--out " + varnolt_test::Hex("before\r\n") + " --out-repeat " +
+                  std::to_string(c.letters) + " " + varnolt_test::Hex("x") +
+                  (c.start.empty() ? "" : " --out " + varnolt_test::Hex(c.start));
+    standin += " --out-repeat " + std::to_string(c.repeat) + " " + varnolt_test::Hex(c.unit) +
+               " --out " + varnolt_test::Hex(c.end + "\r\nafter\r\n");
+    varnolt_test::SetEnv("VARNOLT_STANDIN", standin.c_str());
     frmVarnolt->cmdShowIT->Click();
-    QString line = QString::fromUtf8(c.start.c_str());
+    QString line = QString(QLatin1Char('x')).repeated(static_cast<qsizetype>(c.letters));
+    line += QString::fromUtf8(c.start.c_str());
     line += QString::fromUtf8(c.unit.c_str()).repeated(static_cast<qsizetype>(c.repeat));
+    line += QString::fromUtf8(c.end.c_str());
 
     const QTextDocument* document = memo()->document();
     ASSERT_EQ(document->blockCount(), 4); // the last one, after the break, empty
@@ -974,6 +993,7 @@ TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
     const QString shown = document->findBlockByNumber(1).text();
     if (c.fits) {
         const qreal width = LaidOutWidth(line);
+        ASSERT_GE(width, 0) << "the row must fit as Qt lays it out";
         ASSERT_LT(width, kLayoutLimit) << "the row must fit as Qt lays it out";
         EXPECT_TRUE(boxes_.empty());
         EXPECT_TRUE(shown == line) << shown.size() << " of " << line.size() << " units shown";
@@ -985,9 +1005,20 @@ TEST_P(LineWidth, ShowsTheLineWithItsEndInReachOrNamesItAndShowsTheRest) {
                                   "whole; it is shown cut short.");
         ASSERT_LT(shown.size(), line.size());
         EXPECT_TRUE(line.startsWith(shown));
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+        clusters.setPosition(shown.size());
+        EXPECT_TRUE(clusters.isAtBoundary()) << "cut inside a character, at " << shown.size();
         const qreal width = LaidOutWidth(shown);
-        EXPECT_GT(width, kLayoutLimit / 2) << "cut far shorter than the box can draw";
+        EXPECT_GE(width, 0);
         EXPECT_LT(width, kLayoutLimit);
+        if (width <= kLayoutLimit / 2) {
+            // Only where the next character alone is too wide: a letter with
+            // millions of marks is one.
+            const qsizetype next = clusters.toNextBoundary();
+            const qreal with_next = LaidOutWidth(line.first(next));
+            EXPECT_TRUE(with_next < 0 || with_next >= kLayoutLimit)
+                << "cut at " << width << " pixels, far shorter than the box can draw";
+        }
         EXPECT_GE(ReachableWidth(), width);
     }
 
@@ -1028,55 +1059,149 @@ TEST_F(Window, EveryLineTooWideIsNamedAndEachOtherLineShows) {
     }
 }
 
-// The box allows for a cut between two pieces of a long line as 128 ems of
-// change in its width (src/ui/qt/forms.qt.cpp). Every font here, any of which
-// Qt may fall back to, has its widest glyph under an eighth of that, and the
-// tab stop under half.
-TEST_F(Window, NoFontAdvancesACharacterNearTheBoundTheBoxAssumes) {
-    const int pixels = QFontInfo(memo()->font()).pixelSize();
-    // What the box allows for at each cut between the pieces of a long line.
-    const qreal bound = 128.0 * pixels / 2;
-    EXPECT_LT(memo()->tabStopDistance(), bound);
-    const QStringList families = QFontDatabase::families();
-    ASSERT_FALSE(families.isEmpty());
-    for (const QString& family : families) {
-        QFont font(family);
-        font.setPixelSize(pixels);
-        EXPECT_LT(QFontMetricsF(font).maxWidth(), bound / 4) << family.toStdString();
+// Two hundred lines too wide (each 25,000 glyphs of 650 ems, 42 million
+// pixels): the box names the first few and counts the rest, and it fits the
+// screen with its button.
+TEST_F(Window, ManyLinesTooWideAreCountedInABoxTheScreenHolds) {
+    const int wide_font = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
+    ASSERT_GE(wide_font, 0);
+    const std::shared_ptr<void> removed(nullptr, [wide_font](void*) {
+        QFontDatabase::removeApplicationFont(wide_font);
+    });
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += " --out-repeat 25000 " + varnolt_test::Hex(u8"\uE000") + " --out " +
+                 varnolt_test::Hex("\r\n");
+    varnolt_test::SetEnv("VARNOLT_STANDIN", lines.c_str());
+    ui::SetMessageBoxHook(nullptr);
+    ModalBoxCloser closer;
+    frmVarnolt->cmdShowIT->Click();
+
+    ASSERT_EQ(closer.seen().size(), 1u);
+    const ModalBoxCloser::Seen& box = closer.seen()[0];
+    EXPECT_EQ(box.text.toStdString(),
+              "Lines 1, 2, 3, 4, 5 and 195 more of the output are too wide for the text box to "
+              "show whole; they are shown cut short.");
+    EXPECT_TRUE(box.screen.contains(box.frame)) << "box " << box.frame.width() << "x"
+                                                << box.frame.height() << " on a screen of "
+                                                << box.screen.width() << "x" << box.screen.height();
+    EXPECT_EQ(memo()->document()->blockCount(), 201);
+}
+
+// The box does not lay out a line it can prove fits: one whose every UTF-16
+// unit advancing as far as the widest glyph of any installed font (by the
+// fonts' own metrics), or a tab stop, stays under the limit. Every character
+// there is, laid out as the box lays it out, twice in a row so that it meets
+// itself as neighbour, advances no further than that a unit: with the fonts
+// of this machine, and with a fallback font whose glyph of 650 ems overflows
+// what Qt reads as its widest.
+TEST_F(Window, NoCharacterAdvancesFurtherThanTheWidestGlyphOfAnyFontOrATabStop) {
+    const QFont font = memo()->font();
+    QTextOption option = memo()->document()->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+    const qreal here = ui::qt::WidestAdvance(font);
+    // Far under what the rule may cost: a line of 100,000 letters is never laid out by it.
+    EXPECT_LT(std::max(here, memo()->tabStopDistance()) * 100000, kLayoutLimit);
+    for (const bool wide : {false, true}) {
+        int wide_font = -1;
+        if (wide) {
+            wide_font = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
+            ASSERT_GE(wide_font, 0);
+        }
+        const qreal bound = std::max(ui::qt::WidestAdvance(font), memo()->tabStopDistance());
+        std::size_t laid_out = 0;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if ((c >= 0xD800 && c < 0xE000) || c == '\n' || c == '\r')
+                continue;
+            const QString one = QString::fromUcs4(&c, 1);
+            QTextLayout layout(one + one, font);
+            layout.setTextOption(option);
+            layout.setCacheEnabled(false);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            ++laid_out;
+            const qreal width = line.naturalTextWidth();
+            if (width > bound * 2 * one.size())
+                ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " advances "
+                              << width / 2 << " pixels against " << bound << " a unit"
+                              << (wide ? ", with the wide font" : "");
+        }
+        EXPECT_EQ(laid_out, 0x110000u - 0x800u - 2u);
+        if (wide)
+            QFontDatabase::removeApplicationFont(wide_font);
     }
 }
 
-// Each kind of line twice: well under the limit, and over it (about 1.1
-// times, the letters far over); built into the table below.
+// Each kind of line twice: under the limit, and over it (1.2 times or more);
+// built into the table below.
 struct WidthKind {
     const char* name;
+    std::size_t letters;
     std::string start;
     std::string unit;
+    std::string end;
     std::size_t under;
-    std::size_t over;
+    std::size_t over; // 0: no such row
+    bool wide_font = false;
 };
 
+const std::string kAddresses = "127.0.0.1:631 ";
+
+constexpr std::size_t kLetters = 5100000;
+
 const WidthKind kWidthKinds[] = {
-    {"Letters", "", "x", 1000000, 8000000},
-    {"Cjk", "", u8"\u4E00", 400000, 5600000},
-    {"Emoji", "", u8"\U0001F600", 200000, 3200000},
-    {"ControlBytes", "", "\x01", 400000, 5600000},
+    {"Letters", 0, "", "x", "", 1000000, 8000000},
+    // 'x' is 6.5 pixels: 5,162,220 reach 33,554,430, the widest Qt's 26.6
+    // fixed point holds; one more is past it.
+    {"LettersToTheLastPixel", 0, "", "x", "", 5162220, 5162221},
+    {"Cjk", 0, "", u8"\u4E00", "", 400000, 5600000},
+    {"Emoji", 0, "", u8"\U0001F600", "", 200000, 3200000},
+    {"ControlBytes", 0, "", "\x01", "", 400000, 5600000},
     // U+0489, which the font has, after one letter.
-    {"MarksTheFontHas", "x", u8"\u0489", 1000000, 8000000},
-    // U+0941, a Devanagari vowel sign, which a fallback font draws.
-    {"MarksTheFontLacks", "tcp x", u8"\u0941", 500000, 5500000},
+    {"MarksTheFontHas", 0, "x", u8"\u0489", "", 1000000, 8000000},
+    // U+0941, a Devanagari vowel sign, which a fallback font draws with no
+    // advance: never too wide.
+    {"MarksAFallbackFontDraws", 0, "tcp x", u8"\u0941", "", 5500000, 0},
+    // U+11A01, which no font here has: each drawn as a box.
+    {"MarksNoFontHas", 0, "tcp x", u8"\U00011A01", "", 3000000, 6000000},
+    {"CombiningAcuteAfterEachLetter", 0, "", u8"e\u0301", "", 3000000, 6000000},
+    // Digits and stops take the script, and so the font, of the first letter
+    // after them: all of them are drawn in the Devanagari or Hebrew font.
+    {"AddressesBeforeADevanagariLetter", 0, "", kAddresses, u8"\u0915", 300000, 600000},
+    {"AddressesBeforeAHebrewLetter", 0, "", kAddresses, u8"\u05D0", 300000, 600000},
+    // A private-use character is taken for a neutral one.
+    {"PrivateUseAfterADevanagariLetter", 0, u8"\u0915", u8"\uE001" "0123456789", "", 300000, 600000},
+    {"ArabicJoiningPairs", 0, "", u8"\u0628\u0627", "", 3000000, 6000000},
+    // BEH ALEF after a run of letters: a pair whose second letter measured
+    // alone is narrower than nothing.
+    {"ArabicPairAfter1023Letters", 1023, "", u8"\u0628\u0627", "", 1, 0},
+    {"ArabicPairAfter2047Letters", 2047, "", u8"\u0628\u0627", "", 1, 0},
+    {"ArabicLineOf1025EndingInBehAlef", 0, "", u8"\u0628", u8"\u0627", 1024, 0},
+    // A flag is two regional indicators, a family three emoji joined by ZWJ,
+    // each one glyph of the colour emoji font, which takes long to lay out: so
+    // the limit is reached after 5,100,000 letters (33,150,000 pixels).
+    {"FlagsAfterLetters", kLetters, "", u8"\U0001F1E9\U0001F1EA", "", 10000, 60000},
+    {"ZwjFamiliesAfterLetters", kLetters, "", u8"\U0001F468\u200D\U0001F469\u200D\U0001F467", "",
+     10000, 60000},
+    {"HangulJamoSyllables", 0, "", u8"\u1112\u1161\u11AB", "", 1000000, 2000000},
     // 400,000 tabs reach 32,000,000 pixels: just under.
-    {"Tabs", "", "\t", 400000, 460000},
-    // A glyph of 650 ems, from a fallback font: lines far shorter than any
-    // other kind's are too wide.
-    {"GlyphWiderThanAnyFontHere", "", u8"\uE000", 2000, 5000},
+    {"Tabs", 0, "", "\t", "", 400000, 460000},
+    // A glyph of 650 ems, from a fallback font (which Qt draws 1,679 pixels
+    // wide or 7,150, as it finds the font):
+    // lines far shorter than any other kind's are too wide.
+    {"GlyphWiderThanAnyFontHere", 0, "", u8"\uE000", "", 2000, 25000, true},
 };
 
 std::vector<WidthCase> WidthCases() {
     std::vector<WidthCase> cases;
     for (const WidthKind& kind : kWidthKinds) {
-        cases.push_back({kind.name + "Under"s, kind.start, kind.unit, kind.under, true});
-        cases.push_back({kind.name + "Over"s, kind.start, kind.unit, kind.over, false});
+        cases.push_back({kind.name + "Under"s, kind.letters, kind.start, kind.unit, kind.under, kind.end, true,
+                         kind.wide_font});
+        if (kind.over != 0)
+            cases.push_back({kind.name + "Over"s, kind.letters, kind.start, kind.unit, kind.over, kind.end,
+                             false, kind.wide_font});
     }
     return cases;
 }
