@@ -391,13 +391,14 @@ TEST_P(PressWhileTheBoxIsOpen, OpensNoSecondBoxAndThePressAfterItWorks) {
     ::PostMessageW(button, BM_CLICK, 0, 0);
     HWND box = program.Window(kCannotStart);
     ASSERT_NE(box, nullptr);
-    HWND ok = ::FindWindowExW(box, nullptr, L"Button", nullptr);
-    ASSERT_NE(ok, nullptr);
+    HWND marker = ::FindWindowExW(box, nullptr, L"Button", nullptr);
+    ASSERT_NE(marker, nullptr);
     GetParam().press(window, button);
     // Posted after the press, so handled after it by whichever box's loop
-    // runs by then: once the OK button shows pushed, the press has been handled.
-    ::PostMessageW(ok, BM_SETSTATE, TRUE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return (::SendMessageW(ok, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
+    // runs by then: once the box's button shows pushed, the press has been handled.
+    ::PostMessageW(marker, BM_SETSTATE, TRUE, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return (::SendMessageW(marker, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
     ASSERT_EQ(boxes(), 1);
 
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
