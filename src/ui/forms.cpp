@@ -234,8 +234,19 @@ void TApplication::ShowException(const std::exception& error) {
 }
 
 void detail::RunEventHandler(TNotifyEvent handler, TObject* sender) {
-    if (!handler)
+    // One event at a time. A modal box the handler opens runs a loop of its
+    // own, which stops the mouse and the keyboard at the window but hands on
+    // what comes some other way (an accessible action, a queued click or
+    // command): run, it would be a second press inside the first, and a
+    // second box over the first. It goes the way of a click on a disabled
+    // window.
+    static bool running = false;
+    if (!handler || running)
         return;
+    running = true;
+    const struct Done {
+        ~Done() { running = false; }
+    } done;
     // Runs the copy: a handler may assign its own event anew (OnClick = ...),
     // which would otherwise destroy the function while it runs.
     const auto run = [&handler, sender] { handler(sender); };

@@ -405,7 +405,9 @@ template <class Utf16Text> void ReplaceBidiControls(Utf16Text& text) {
 }
 // How every backend runs an event handler: an exception that escapes it never
 // reaches the platform's event loop, but the application's error box. Taken
-// by value, so the handler may replace its own event while it runs.
+// by value, so the handler may replace its own event while it runs. One runs
+// at a time: an event that comes while a handler runs, or while the box it
+// opened is open, is dropped.
 void RunEventHandler(TNotifyEvent handler, TObject* sender);
 // How wide a message box's title bar must be to show the whole of its caption:
 // a box sizes itself to its text, and a longer caption is cut short (the box

@@ -117,6 +117,26 @@ TEST_F(Behaviour, CommandThatCannotStartShowsItsBoxOverTheButtonAndLeavesTheText
     EXPECT_EQ(ui::FocusedWindow(), boxes_[0].owner) << "owned by the focused window";
 }
 
+// The collected box stands where the modal one would, inside the press: a
+// press that reaches the button while it is open (on Linux an accessible
+// action, on Windows a queued click) runs no press of its own, and once it is
+// closed the button presses again.
+TEST_F(Behaviour, PressWhileTheBoxOfAPressIsOpenRunsNoPress) {
+    ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& box) {
+        boxes_.push_back(box);
+        if (boxes_.size() < 3) // where a nested press would stop
+            window_test::Click(*frmVarnolt);
+    });
+    {
+        const std::shared_ptr<void> unstartable = window_test::NetstatThatCannotStart();
+        window_test::Click(*frmVarnolt);
+    }
+    EXPECT_EQ(boxes_.size(), 1u);
+    PressWhileNetstatWrites("after\r\n");
+    EXPECT_EQ(BoxText(), Shown("after\n"));
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
 TEST_F(Behaviour, RunCapturedWithAMissingProgramLeavesTheListsAndNoHandleBehind) {
     const std::string command_line = "varnolt-no-such-program -a -n";
     ui::TStringList output;

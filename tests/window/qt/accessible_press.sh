@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The program pressed through AT-SPI on a desktop of its own:
-#   accessible_press.sh x11|wayland PROGRAM STANDIN_DIR [SCREENSHOT.png]
+#   accessible_press.sh [--box-open] x11|wayland PROGRAM STANDIN_DIR [SCREENSHOT.png]
 # x11 starts a virtual X display, wayland a headless weston; both run the
 # program on a private session bus, where accessible_press.py switches
 # accessibility on as a screen reader does. With SCREENSHOT, weston takes a
-# picture of its desktop after the press.
+# picture of its desktop after the press. --box-open goes to
+# accessible_press.py: presses while the error box is open.
 set -uo pipefail
+case_option=()
+[ "${1:-}" = --box-open ] && { case_option=(--box-open); shift; }
 kind="$1" program="$2" standin="$3" screenshot="${4:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../../scripts/common.sh"
@@ -58,7 +61,7 @@ wayland)
 esac
 
 export VARNOLT_SCREENSHOT="$screenshot"
-timeout 120 dbus-run-session -- /usr/bin/python3 "$here/accessible_press.py" "$program" "$standin"
+timeout 120 dbus-run-session -- /usr/bin/python3 "$here/accessible_press.py" "${case_option[@]}" "$program" "$standin"
 status=$?
 if [ $status -ne 0 ] && [ "$kind" = wayland ]; then
     echo "weston said:"

@@ -357,6 +357,63 @@ TEST_F(EndToEnd, CommandThatCannotStartShowsTheRealBox) {
     EXPECT_EQ(program.CloseAndWait(window), 0u);
 }
 
+// A press that the error box's modal loop hands on although the box has
+// disabled the form: mouse and keyboard stop at the disabled form, these do not.
+struct WayIn {
+    const char* name;
+    void (*press)(HWND form, HWND button);
+};
+
+const WayIn kWaysIn[] = {
+    {"ClickPostedToTheButton", [](HWND, HWND button) { ::PostMessageW(button, BM_CLICK, 0, 0); }},
+    {"CommandPostedToTheForm",
+     [](HWND form, HWND button) {
+         ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(button));
+     }},
+};
+
+class PressWhileTheBoxIsOpen : public EndToEnd, public ::testing::WithParamInterface<WayIn> {};
+
+TEST_P(PressWhileTheBoxIsOpen, OpensNoSecondBoxAndThePressAfterItWorks) {
+    netstat_.Break();
+    varnolt_test::SetEnv("VARNOLT_STANDIN", ("--out " + Hex("shown\r\n")).c_str());
+    Program program(folder_, "", false, 0);
+    HWND window, button, memo;
+    ASSERT_NO_FATAL_FAILURE(program.FindForm(window, button, memo));
+    const auto boxes = [&] {
+        int count = 0;
+        for (HWND hwnd : varnolt_test::TopLevelWindows(program.Id()))
+            count += CaptionOf(hwnd) == kCannotStart ? 1 : 0;
+        return count;
+    };
+
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    HWND box = program.Window(kCannotStart);
+    ASSERT_NE(box, nullptr);
+    HWND marker = ::FindWindowExW(box, nullptr, L"Button", nullptr);
+    ASSERT_NE(marker, nullptr);
+    GetParam().press(window, button);
+    // Posted after the press, so handled after it by whichever box's loop
+    // runs by then: once the box's button shows pushed, the press has been handled.
+    ::PostMessageW(marker, BM_SETSTATE, TRUE, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return (::SendMessageW(marker, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
+    ASSERT_EQ(boxes(), 1);
+
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+    EXPECT_EQ(boxes(), 0);
+    netstat_.Place(Wide(varnolt_test::StandinNetstat()));
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(memo), "shown\r\n");
+    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(program.CloseAndWait(window), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysIn, PressWhileTheBoxIsOpen, ::testing::ValuesIn(kWaysIn),
+                         varnolt_test::CaseName());
+
 // --- In the system's code pages ------------------------------------------------
 // Wine takes the system's ANSI and OEM code pages from the Unix locale. The test
 // command runs these once per locale, with LANG and LC_ALL set and the locale
