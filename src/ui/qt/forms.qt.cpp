@@ -183,6 +183,15 @@ public:
         unit_bound_ = std::max<qreal>({qt::WidestAdvance(font), option_.tabStopDistance(), 1});
     }
 
+    // Whether a line of so many UTF-16 units may be too wide in any font: no
+    // glyph advances further than 65,535 units of an em of 16 (the most a
+    // font's metrics can say), nor a tab further than a tab stop.
+    static bool MayBeTooWide(std::size_t units, const QFont& font, const QTextOption& box_option) {
+        const qreal furthest = std::max<qreal>(
+            65535.0 / 16 * QFontInfo(font).pixelSize() + 2, box_option.tabStopDistance());
+        return static_cast<qreal>(units) * furthest >= kWidestLine;
+    }
+
     // The fewest UTF-16 units a line needs to be too wide: no unit advances
     // further than the widest glyph of any font the box can draw with, or a
     // tab stop (a test lays out every character to show it).
@@ -478,8 +487,14 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Counted in the decoded text: a locale's byte can be several characters.
     const std::size_t longest_line = LongestLine(text);
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
-    const std::vector<std::size_t> cut = CutLinesTooWide(
-        text, LineWidths(edit->font(), edit->document()->defaultTextOption()), longest_line);
+    // The fonts are read only for a line long enough to need it: reading them
+    // maps every font file, and a press that ran out of memory must not leave
+    // the next one that much less room.
+    const QTextOption box_option = edit->document()->defaultTextOption();
+    const std::vector<std::size_t> cut =
+        LineWidths::MayBeTooWide(longest_line, edit->font(), box_option)
+            ? CutLinesTooWide(text, LineWidths(edit->font(), box_option), longest_line)
+            : std::vector<std::size_t>();
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
