@@ -6,3 +6,9 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 target_sources(varnolt_ui PRIVATE src/ui/qt/text.qt.cpp src/ui/qt/standard_streams.qt.cpp)
 
 target_link_libraries(varnolt_ui PUBLIC Qt6::Widgets)
+# The desktop's buses, asked with a time limit before Qt waits on them
+# (desktop_buses.qt.cpp): libdbus, which Qt's D-Bus module uses as well.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+target_sources(varnolt_ui PRIVATE src/ui/qt/desktop_buses.qt.cpp)
+target_link_libraries(varnolt_ui PRIVATE PkgConfig::DBUS)

@@ -7,8 +7,10 @@ export WINEDEBUG=-all
 export WINEPREFIX="$VARNOLT_ROOT/build/wineprefix"
 
 # Packages for building and running the Linux program; qt6-wayland runs it
-# natively on a Wayland desktop.
-LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core qt6-wayland)
+# natively on a Wayland desktop; libdbus-1-dev (with pkg-config) for asking the
+# desktop's buses at the start with a time limit.
+LINUX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core qt6-wayland
+                libdbus-1-dev pkg-config)
 # Extra packages for the tests, the Windows builds and the benchmarks; locales
 # holds the sources the Latin-1 test and the Wine code-page tests build their
 # locales from; devscripts has hardening-check, diffoscope (with unzip) shows

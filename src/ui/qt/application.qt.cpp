@@ -1,9 +1,12 @@
 // The application on Linux: QApplication for the program's name only, a start
-// without a desktop told in one sentence, and message boxes.
+// without a desktop told in one sentence, a start watched until its event loop
+// runs, and message boxes.
 #include "ui/forms.h"
+#include "ui/qt/desktop_buses.qt.h"
 #include "ui/qt/forms.qt.h"
 #include "ui/resources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -14,13 +17,19 @@
 #include <QString>
 #include <QStyle>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,30 +45,119 @@ std::string EnvironmentValue(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Whether Qt will talk to a Wayland compositor rather than an X server: asked
-// for by name, or the only display there is.
-bool WaylandChosen(const std::string& platform, const std::string& display) {
-    return platform.rfind("wayland", 0) == 0 || (platform.empty() && display.empty());
+enum class Platform { X, Wayland, Other };
+
+Platform PlatformOf(const std::string& name) {
+    if (name.rfind("xcb", 0) == 0)
+        return Platform::X;
+    if (name.rfind("wayland", 0) == 0)
+        return Platform::Wayland;
+    return Platform::Other;
 }
 
-// The one sentence for a start without a desktop. `deaf`: the display took the
-// connection but never answered.
-std::string NoDesktopSentence(const std::string& program, bool deaf) {
+// The platforms Qt tries, in its order: those QT_QPA_PLATFORM lists (each
+// without its ":arguments"), or by default Wayland, then X, of those whose
+// display the environment names.
+std::vector<Platform> PlatformsTried(const std::string& asked) {
+    std::vector<Platform> tried;
+    const auto add = [&tried](Platform platform) {
+        if (platform != Platform::Other &&
+            std::find(tried.begin(), tried.end(), platform) == tried.end())
+            tried.push_back(platform);
+    };
+    if (asked.empty()) {
+        if (!EnvironmentValue("WAYLAND_DISPLAY").empty())
+            add(Platform::Wayland);
+        if (!EnvironmentValue("DISPLAY").empty())
+            add(Platform::X);
+        return tried;
+    }
+    std::size_t from = 0;
+    while (from <= asked.size()) {
+        const std::size_t end = std::min(asked.find(';', from), asked.size());
+        add(PlatformOf(asked.substr(from, end - from)));
+        from = end + 1;
+    }
+    return tried;
+}
+
+// Qt's Wayland connects to wayland-0 when WAYLAND_DISPLAY does not say.
+std::string WaylandName() {
+    const std::string named = EnvironmentValue("WAYLAND_DISPLAY");
+    return named.empty() ? "wayland-0" : named;
+}
+
+// Empty for X without DISPLAY: then there is no display to name.
+std::string DisplayOf(Platform platform) {
+    if (platform == Platform::Wayland)
+        return "the Wayland display \"" + WaylandName() + "\"";
     const std::string display = EnvironmentValue("DISPLAY");
-    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
-    const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
-    const std::string fails = deaf ? "\" does not answer" : "\" cannot be opened";
+    return display.empty() ? "" : "the X display \"" + display + "\"";
+}
+
+// Whether a Wayland compositor could take the connection: its socket is there.
+bool WaylandSocketThere() {
+    const std::string name = WaylandName();
+    const std::string path =
+        name.front() == '/' ? name : EnvironmentValue("XDG_RUNTIME_DIR") + "/" + name;
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// What failed, for the platforms Qt tried: each that could not be opened, or,
+// `deaf`, the one that took the connection and never answered (the first
+// whose display is there, as Qt tries them in order).
+std::string DisplaysFailing(const std::vector<Platform>& tried, bool deaf) {
+    if (deaf) {
+        for (Platform platform : tried) {
+            if (platform == Platform::Wayland ? WaylandSocketThere() : !DisplayOf(platform).empty())
+                return DisplayOf(platform) + " does not answer";
+        }
+    }
+    std::vector<std::string> displays;
+    bool display_unset = false;
+    for (Platform platform : tried) {
+        const std::string display = DisplayOf(platform);
+        if (display.empty())
+            display_unset = true;
+        else
+            displays.push_back(display);
+    }
     std::string why;
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
-        why = "the Qt platform \"" + platform + "\" (QT_QPA_PLATFORM) cannot be started";
-    else if (display.empty() && wayland.empty())
+    if (displays.size() == 1)
+        why = displays[0] + " cannot be opened";
+    else if (displays.size() == 2)
+        why = "neither " + displays[0] + " nor " + displays[1] + " can be opened";
+    if (display_unset)
+        why += why.empty() ? "DISPLAY is not set" : ", and DISPLAY is not set";
+    return why;
+}
+
+// The one sentence for a start without a desktop: the platform Qt was asked
+// for, when QT_QPA_PLATFORM asks, and the display of each platform it tried.
+// `deaf`: a display took the connection but never answered.
+std::string NoDesktopSentence(const std::string& program, bool deaf) {
+    const std::string asked = EnvironmentValue("QT_QPA_PLATFORM");
+    const std::vector<Platform> tried = PlatformsTried(asked);
+    std::string why;
+    if (!asked.empty() && tried.empty())
+        why = "the Qt platform \"" + asked + "\" (QT_QPA_PLATFORM) cannot be started";
+    else if (tried.empty())
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else if (deaf ? !WaylandChosen(platform, display) : !display.empty())
-        why = "the display \"" + display + fails;
     else
-        why = "the Wayland display \"" + wayland + fails;
+        why = (asked.empty() ? "" : "QT_QPA_PLATFORM is \"" + asked + "\", and ") +
+              DisplaysFailing(tried, deaf);
     return detail::ProgramTitle(program) + " needs a desktop session to show its window, but " +
            why + ".\n";
+}
+
+// Said when the start waits on the display of the platform Qt started on.
+std::string DeafDisplaySentence(const std::string& program, const QString& platform) {
+    const Platform started = PlatformOf(platform.toStdString());
+    const std::string display = started == Platform::Other
+                                    ? "the Qt platform \"" + platform.toStdString() + "\""
+                                    : DisplayOf(started);
+    return detail::ProgramTitle(program) + " needs a desktop session to show its window, but " +
+           display + " does not answer.\n";
 }
 
 // Started without a desktop, Qt's platform plugin would abort with a core dump
@@ -72,40 +170,137 @@ std::string NoDesktopSentence(const std::string& program, bool deaf) {
     std::_Exit(1);
 }
 
-// A display that takes the connection and then never answers (a compositor or
-// X server that hangs, a socket someone else listens on) would keep Qt waiting
-// for ever, with no window and no word. A desktop answers in well under a
-// second; if the platform has not started after this long, the program says
-// so in its one sentence and ends with status 1.
-constexpr unsigned kDesktopAnswerSeconds = 15;
+// A display, a session bus or an accessibility bus that takes the connection
+// and then never answers would keep Qt waiting for ever (or 25 s a call), with
+// no window and no word. A desktop answers in well under a second; if the
+// start has not reached the event loop after this long, the program says in
+// its one sentence what it was waiting on, and ends with status 1.
+constexpr unsigned kStartAnswerSeconds = 15;
+// Of that time, what the buses get to answer the questions Qt's accessibility
+// bridge will ask (desktop_buses.qt.h): a bus answers in milliseconds.
+constexpr auto kBusAnswer = std::chrono::seconds(5);
 
-class DeafDesktopWatch {
+// Watches the start from before Qt's platform starts until the first pass of
+// an event loop, with the window shown (Run) or a box open.
+class StartWatch {
 public:
-    explicit DeafDesktopWatch(const std::string& program) {
-        sentence_ = NoDesktopSentence(program, true);
+    StartWatch() {
         struct sigaction action {};
         action.sa_handler = Expired;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, &previous_);
-        ::alarm(kDesktopAnswerSeconds);
+        ::alarm(kStartAnswerSeconds);
     }
-    ~DeafDesktopWatch() {
+    ~StartWatch() {
         ::alarm(0);
         ::sigaction(SIGALRM, &previous_, nullptr);
+        waiting_on_.store(nullptr);
     }
-    DeafDesktopWatch(const DeafDesktopWatch&) = delete;
-    DeafDesktopWatch& operator=(const DeafDesktopWatch&) = delete;
+    StartWatch(const StartWatch&) = delete;
+    StartWatch& operator=(const StartWatch&) = delete;
+
+    // The sentence for what the start waits on from now. Any thread of Qt's
+    // may take the signal, so the sentence is published whole, by one atomic
+    // store of a pointer to text that is no longer changed.
+    void WaitingOn(std::string sentence) {
+        sentences_[next_] = std::move(sentence);
+        waiting_on_.store(&sentences_[next_]);
+        next_ = (next_ + 1) % sentences_.size();
+    }
 
 private:
     // Only what is safe in a signal handler: one write, then _exit.
     static void Expired(int) {
-        const ssize_t written = ::write(STDERR_FILENO, sentence_.data(), sentence_.size());
-        (void)written;
+        if (const std::string* sentence = waiting_on_.load()) {
+            const ssize_t written = ::write(STDERR_FILENO, sentence->data(), sentence->size());
+            (void)written;
+        }
         ::_exit(1);
     }
 
-    static inline std::string sentence_;
+    static inline std::atomic<const std::string*> waiting_on_{nullptr};
+    // One for each stage of the start: none is written again while the watch lives.
+    std::array<std::string, 4> sentences_;
+    std::size_t next_ = 0;
     struct sigaction previous_ {};
+};
+
+std::unique_ptr<StartWatch> start_watch;
+
+// The start is over once an event loop runs: Run's, with the window shown, or
+// a box's. Posted at the end of the application's own start.
+void EndStartWatchInTheEventLoop() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { start_watch.reset(); });
+}
+
+// A variable set (or, with null, removed) for Qt's start, and put back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value != nullptr)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// An address libdbus refuses at once: Qt's connection fails without waiting,
+// and Qt goes on without that bus.
+constexpr const char* kNoBus = "disabled:";
+
+// Keeps Qt off a bus that does not answer: the session bus from before the
+// platform starts (its themes and input methods may ask it), and the
+// accessibility bridge, which Qt makes on first use, made now, while it can
+// only fail at once. Once made, it does not look for its buses again.
+class SilentBusesKeptAway {
+public:
+    explicit SilentBusesKeptAway(const qt::SilentBus& silent) : silent_(silent) {
+        if (silent_.session)
+            session_.emplace("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    }
+    SilentBusesKeptAway(const SilentBusesKeptAway&) = delete;
+    SilentBusesKeptAway& operator=(const SilentBusesKeptAway&) = delete;
+
+    // After the platform has started.
+    void MakeTheBridge(const std::string& program) {
+        if (silent_.accessibility) {
+            if (!session_)
+                session_.emplace("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+            accessibility_.emplace("AT_SPI_BUS_ADDRESS", nullptr);
+        }
+        (void)QAccessible::isActive();
+        accessibility_.reset();
+        session_.reset();
+        if (silent_.name.empty())
+            return;
+        const std::string without =
+            silent_.accessibility
+                ? "the window is shown without accessibility, and screen readers cannot read it"
+                : "the program starts without it";
+        std::fprintf(stderr, "%s: %s does not answer; %s.\n",
+                     detail::ProgramTitle(program).c_str(), silent_.name.c_str(),
+                     without.c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    qt::SilentBus silent_;
+    std::optional<ScopedVariable> session_;
+    std::optional<ScopedVariable> accessibility_;
 };
 
 // What Qt says while its platform plugin starts is held back: passed on as it
@@ -213,11 +408,24 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
     if (EnvironmentValue("QT_QPA_PLATFORM").empty() && EnvironmentValue("DISPLAY").empty() &&
         EnvironmentValue("WAYLAND_DISPLAY").empty())
         NoDesktop(native_->program);
+    start_watch = std::make_unique<StartWatch>();
+    const std::string session = EnvironmentValue("DBUS_SESSION_BUS_ADDRESS");
+    const std::string buses_deaf =
+        detail::ProgramTitle(native_->program) +
+        " needs a desktop session to show its window, but the session bus " +
+        (session.empty() ? "" : "\"" + session + "\" ") +
+        "or its accessibility bus does not answer.\n";
+    start_watch->WaitingOn(buses_deaf);
+    SilentBusesKeptAway buses(qt::FindSilentBus(std::chrono::steady_clock::now() + kBusAnswer));
+    start_watch->WaitingOn(NoDesktopSentence(native_->program, true));
     {
-        const DeafDesktopWatch watch(native_->program);
         HeldStartMessages held(native_->program);
         native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
     }
+    start_watch->WaitingOn(buses_deaf);
+    buses.MakeTheBridge(native_->program);
+    start_watch->WaitingOn(DeafDisplaySentence(native_->program, QGuiApplication::platformName()));
+    EndStartWatchInTheEventLoop();
     KeepOnePaintThread();
 
     title_ = detail::ProgramTitle(native_->program);
@@ -228,6 +436,8 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
 }
 
 TApplication::~TApplication() {
+    // Ended before any event loop ran: the start is over all the same.
+    start_watch.reset();
     // Every widget has to be gone before the QApplication is.
     forms_.clear();
     if (Application == this)
