@@ -15,12 +15,16 @@
 //             U+0489 after one letter, and of 400,000 U+4E00, each in a
 //             process of its own; against the same text set into a bare
 //             QPlainTextEdit, as the press floor does it.
+//   widths:   (bench_window_qt --widths) the width rule's cost on many long
+//             lines: letters, tabs and ZWJ family emoji, lines by units a
+//             line, three runs each alternating with the same floor.
 //
 // Usage: bench_window_qt [repetitions]   (QT_QPA_PLATFORM=offscreen by default)
-//        bench_window_qt --huge
+//        bench_window_qt --huge | --widths
 // Internal modes, started by the benchmark itself:
 //   --startup form|bare|widgets NS   --memory press|floor|idle
-//   --huge-child "line N"|"marks N"|"enclosing N"|"cjk N" press|floor
+//   --huge-child "line N"|"marks N"|"enclosing N"|"cjk N"|"L lines of N units of x|tab|family"
+//                press|floor
 // And for the screenshot in docs/: --show-pressed (window after one press,
 // until it is closed).
 #include "frmProcess.h"
@@ -294,6 +298,27 @@ int HugeChild(const std::string& text, const std::string& who) {
     return 0;
 }
 
+// One run of HugeChild, read back.
+struct HugeRun {
+    double seconds = 0;
+    long peak_kib = 0;
+    std::string outcome;
+};
+
+HugeRun RunHugeChild(const std::string& text, const char* who) {
+    const std::string output = RunSelf({"--huge-child", text, who}).output;
+    HugeRun run;
+    int at = 0;
+    if (std::sscanf(output.c_str(), "%lf %ld %n", &run.seconds, &run.peak_kib, &at) != 2) {
+        std::fprintf(stderr, "--huge-child \"%s\" %s printed \"%s\"\n", text.c_str(), who,
+                     output.c_str());
+        std::exit(1);
+    }
+    run.outcome = output.substr(static_cast<std::size_t>(at));
+    run.outcome.erase(run.outcome.find_last_not_of('\n') + 1);
+    return run;
+}
+
 int HugeBenchmark() {
     std::printf("| case (Qt, %s, one run each) | press | floor (bare QPlainTextEdit) | ratio |\n",
                 std::getenv("QT_QPA_PLATFORM"));
@@ -301,20 +326,53 @@ int HugeBenchmark() {
     const char* const cases[] = {"line 50000000", "marks 2000000", "enclosing 8000000",
                                  "cjk 400000"};
     for (const char* text : cases) {
-        const std::string press = RunSelf({"--huge-child", text, "press"}).output;
-        const std::string floor = RunSelf({"--huge-child", text, "floor"}).output;
-        double press_s = 0, floor_s = 0;
-        long press_kib = 0, floor_kib = 0;
-        int press_at = 0, floor_at = 0;
-        std::sscanf(press.c_str(), "%lf %ld %n", &press_s, &press_kib, &press_at);
-        std::sscanf(floor.c_str(), "%lf %ld %n", &floor_s, &floor_kib, &floor_at);
-        std::string press_what = press.substr(static_cast<std::size_t>(press_at));
-        std::string floor_what = floor.substr(static_cast<std::size_t>(floor_at));
-        press_what.erase(press_what.find_last_not_of('\n') + 1);
-        floor_what.erase(floor_what.find_last_not_of('\n') + 1);
+        const HugeRun press = RunHugeChild(text, "press");
+        const HugeRun floor = RunHugeChild(text, "floor");
         std::printf("| %s | %.2f s, %.0f MiB peak (%s) | %.2f s, %.0f MiB peak (%s) | %.2f |\n",
-                    text, press_s, press_kib / 1024.0, press_what.c_str(), floor_s,
-                    floor_kib / 1024.0, floor_what.c_str(), press_s / floor_s);
+                    text, press.seconds, press.peak_kib / 1024.0, press.outcome.c_str(),
+                    floor.seconds, floor.peak_kib / 1024.0, floor.outcome.c_str(),
+                    press.seconds / floor.seconds);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Many long lines, the width rule's cost where a line is long but mostly not
+// too wide. VARNOLT_BENCH_WIDTHS_TABS sets the units of the tab row (460,000
+// tabs, 36.8 million pixels at the default 80-pixel stop, is too wide).
+int WidthsBenchmark() {
+    const char* tabs = std::getenv("VARNOLT_BENCH_WIDTHS_TABS");
+    const std::string tab_row =
+        std::string("1000 lines of ") + (tabs != nullptr ? tabs : "50000") + " units of tab";
+    const std::string cases[] = {
+        "20000 lines of 100 units of x",    "100000 lines of 100 units of x",
+        "20000 lines of 800 units of x",    "5000 lines of 5000 units of x",
+        "100 lines of 400000 units of x",   tab_row,
+        "2000 lines of 100 units of family"};
+    constexpr int kRuns = 3;
+    std::printf("| case (Qt, %s, %d runs each, medians) | press | floor (bare QPlainTextEdit) | "
+                "ratio | runs (press / floor) |\n",
+                std::getenv("QT_QPA_PLATFORM"), kRuns);
+    std::printf("|---|---|---|---|---|\n");
+    for (const std::string& text : cases) {
+        std::vector<double> presses, floors;
+        std::string runs;
+        HugeRun press, floor;
+        for (int i = 0; i < kRuns; ++i) {
+            press = RunHugeChild(text, "press");
+            floor = RunHugeChild(text, "floor");
+            presses.push_back(press.seconds);
+            floors.push_back(floor.seconds);
+            char pair[64];
+            std::snprintf(pair, sizeof pair, "%s%.3f / %.3f", i > 0 ? "; " : "", press.seconds,
+                          floor.seconds);
+            runs += pair;
+        }
+        const double press_s = Median(presses), floor_s = Median(floors);
+        std::printf(
+            "| %s | %.3f s, %.0f MiB peak (%s) | %.3f s, %.0f MiB peak (%s) | %.2f | %s |\n",
+            text.c_str(), press_s, press.peak_kib / 1024.0, press.outcome.c_str(), floor_s,
+            floor.peak_kib / 1024.0, floor.outcome.c_str(), press_s / floor_s, runs.c_str());
         std::fflush(stdout);
     }
     return 0;
@@ -419,5 +477,7 @@ int main(int argc, char** argv) {
         return HugeChild(args[1], args[2]);
     if (args.size() == 1 && args[0] == "--huge")
         return HugeBenchmark();
+    if (args.size() == 1 && args[0] == "--widths")
+        return WidthsBenchmark();
     return Benchmark(args.empty() ? 7 : std::max(1, std::atoi(args[0].c_str())));
 }

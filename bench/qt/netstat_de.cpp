@@ -4,10 +4,14 @@
 // own arguments are ignored; the same lines come out on every run.
 // VARNOLT_BENCH_HUGE asks for one huge line instead: "line N" is N letters x,
 // "marks N" one letter a followed by N combining acute accents (U+0301),
-// "enclosing N" one letter a followed by N U+0489, "cjk N" N times U+4E00.
+// "enclosing N" one letter a followed by N U+0489, "cjk N" N times U+4E00;
+// or many long lines: "L lines of N units of KIND", each line N times one unit,
+// KIND "x" (the letter), "tab" or "family" (the ZWJ sequence U+1F468 U+200D
+// U+1F469 U+200D U+1F467, one emoji as a person sees it).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -43,9 +47,29 @@ int main() {
                                "127.0.0.1:1900"};
 
     std::string out;
-    if (const char* huge = std::getenv("VARNOLT_BENCH_HUGE")) {
-        char kind[16] = {};
-        unsigned long n = 0;
+    const char* const huge = std::getenv("VARNOLT_BENCH_HUGE");
+    char kind[16] = {};
+    unsigned long lines = 0, n = 0;
+    if (huge != nullptr &&
+        std::sscanf(huge, "%lu lines of %lu units of %15s", &lines, &n, kind) == 3) {
+        const std::string what = kind;
+        const char* unit = what == "x"        ? "x"
+                           : what == "tab"    ? "\t"
+                           : what == "family" ? "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+                                                "\xE2\x80\x8D\xF0\x9F\x91\xA7"
+                                              : nullptr;
+        if (unit == nullptr)
+            return 2;
+        std::string one;
+        one.reserve(std::strlen(unit) * n + 1);
+        for (unsigned long i = 0; i < n; ++i)
+            one += unit;
+        one += '\n';
+        out.reserve(one.size() * lines);
+        for (unsigned long i = 0; i < lines; ++i)
+            out += one;
+        count = 0;
+    } else if (huge != nullptr) {
         if (std::sscanf(huge, "%15s %lu", kind, &n) != 2)
             return 2;
         // After one letter: "marks" U+0301, "enclosing" U+0489; "cjk" U+4E00.
