@@ -202,15 +202,24 @@ public:
     // How many units of `line` the box can show: all of them, or fewer when
     // the line is too wide.
     qsizetype ShownUnits(QStringView line) const {
-        if (static_cast<std::size_t>(line.size()) < ShortestTooWide())
-            return line.size();
+        const qsizetype length = line.size();
+        if (static_cast<std::size_t>(length) < ShortestTooWide())
+            return length;
+        // Where Qt's own width of the line cannot have wrapped round, it decides.
+        const bool cannot_wrap = static_cast<qreal>(length) * unit_bound_ < 2 * kWrapsRound;
+        if (cannot_wrap && FitsAsTheBoxLaysItOut(line))
+            return length;
         const Reach whole = Reaches(line);
-        if (whole.units == line.size() || FitsAsTheBoxLaysItOut(line, whole))
-            return line.size();
-        // Shown alone, a part can lay out otherwise than within its line (a
-        // leading run of digits takes the script, and the font, of the first
-        // letter after it), so each cut is laid out again until it fits.
-        qsizetype shown = ClusterStartAtOrBefore(line, whole.units);
+        if (!cannot_wrap &&
+            (whole.units == length || (whole.close && FitsAsTheBoxLaysItOut(line))))
+            return length;
+        qsizetype shown = ClusterStartAtOrBefore(line, std::min(whole.units, length - 1));
+        // Shown alone, a part lays out as it does within its line, but where
+        // the cut takes away the letter that gives a leading run of digits its
+        // script, and so its font, or the paragraph its direction: then each
+        // cut is laid out again until it fits.
+        if (LaidOutAlikeAlone(line, shown))
+            return shown;
         for (Reach part; (part = Reaches(line.first(shown))).units < shown;)
             shown = ClusterStartAtOrBefore(line, part.units);
         return shown;
@@ -230,13 +239,10 @@ private:
         bool close = false;  // all of it laid out, within the allowance of the limit
     };
 
-    // Qt's own width of the line as the box lays it out, where that width
-    // cannot have wrapped round: the line is shorter than twice the limit at
-    // any unit's widest, or laid out in lines it came within an allowance of
-    // the limit. Then a width past the limit is negative.
-    bool FitsAsTheBoxLaysItOut(QStringView line, const Reach& reach) const {
-        if (!reach.close && static_cast<qreal>(line.size()) * unit_bound_ >= 2 * kWrapsRound)
-            return false;
+    // Qt's own width of the line as the box lays it out, where the caller
+    // knows it cannot have wrapped round: then a width past the limit is
+    // negative.
+    bool FitsAsTheBoxLaysItOut(QStringView line) const {
         QTextLayout layout(line.toString(), font_);
         layout.setTextOption(option_);
         layout.setCacheEnabled(false);
@@ -245,6 +251,36 @@ private:
         layout.endLayout();
         const qreal width = laid.isValid() ? laid.naturalTextWidth() : 0;
         return width >= 0 && width < kWidestLine;
+    }
+
+    // Whether the first `units` of `line` lay out alone as they do within it:
+    // the line's first letter of a script, and its first letter of a writing
+    // direction, are within them, or the line has none. (Qt takes a private-use
+    // or unassigned character for one common to scripts.)
+    static bool LaidOutAlikeAlone(QStringView line, qsizetype units) {
+        bool script_found = false;
+        bool direction_found = false;
+        for (qsizetype i = 0; i < line.size() && !(script_found && direction_found); ++i) {
+            char32_t c = line[i].unicode();
+            if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(line[i], line[i + 1]);
+            const QChar::Script script = QChar::script(c);
+            const QChar::Direction direction = QChar::direction(c);
+            const bool has_script = script != QChar::Script_Common &&
+                                    script != QChar::Script_Inherited &&
+                                    script != QChar::Script_Unknown;
+            const bool has_direction = direction == QChar::DirL || direction == QChar::DirR ||
+                                       direction == QChar::DirAL;
+            if ((has_script && !script_found) || (has_direction && !direction_found)) {
+                if (i >= units)
+                    return false;
+                script_found = script_found || has_script;
+                direction_found = direction_found || has_direction;
+            }
+            if (c > 0xFFFF)
+                ++i;
+        }
+        return true;
     }
 
     // Where the line, laid out by Qt, reaches the limit. It is broken into
@@ -275,10 +311,10 @@ private:
                     reach.units = text.size();
                 break;
             }
-            qreal advance = Lay(line, kWidestLine - allowance - width);
+            qreal advance = Lay(text, line, kWidestLine - allowance - width);
             if (!past && advance < 0) {
                 past = true;
-                advance = Lay(line, kWidestLine + allowance - width);
+                advance = Lay(text, line, kWidestLine + allowance - width);
             }
             if (advance < 0)
                 break;
@@ -291,20 +327,37 @@ private:
         return reach;
     }
 
-    // Lays `line` out within `room`: its width, or -1 if what Qt put on it
-    // does not fit there. Qt puts one cluster on a line even if it is wider
-    // than the line; that cluster's width is taken only where it cannot have
-    // wrapped round.
-    qreal Lay(QTextLine& line, qreal room) const {
+    // Lays `line` of `text` out within `room`: its width, or -1 if what Qt put
+    // on it does not fit there. Qt lets the spaces at a line's end hang past
+    // its width, and puts one cluster on a line even if it is wider: their
+    // width is taken only where it cannot have wrapped round.
+    qreal Lay(QStringView text, QTextLine& line, qreal room) const {
         if (room <= 0)
             return -1;
-        const qreal set = std::min(room, kWidestWrappedLine);
+        qreal set = std::min(room, kWidestWrappedLine);
         line.setLineWidth(set);
-        const qreal advance = line.naturalTextWidth();
+        qreal advance = line.naturalTextWidth();
+        // Qt may break a little past the width it was given: a line set that
+        // much narrower again, twice at most, before it is taken as too wide.
+        for (int again = 0; again < 2 && advance > set && advance < 2 * set; ++again) {
+            set -= advance - set + unit_bound_;
+            if (set <= 0)
+                return -1;
+            line.setLineWidth(set);
+            advance = line.naturalTextWidth();
+        }
         if (advance >= 0 && advance <= set)
             return advance;
-        const bool sure = static_cast<qreal>(line.textLength()) * unit_bound_ < kWrapsRound;
-        return sure && advance >= 0 && advance <= room ? advance : -1;
+        const qsizetype start = line.textStart();
+        qsizetype end = start + line.textLength();
+        while (end > start && text[end - 1].isSpace())
+            --end;
+        const qreal hanging = static_cast<qreal>(start + line.textLength() - end) * unit_bound_;
+        const bool one_cluster = line.textLength() > 0 && end == start + line.textLength();
+        const qreal most = one_cluster
+                               ? static_cast<qreal>(line.textLength()) * unit_bound_
+                               : set + hanging;
+        return most < kWrapsRound && advance >= 0 && advance <= room ? advance : -1;
     }
 
     // A cut that leaves whole the characters a person sees (a letter and its
@@ -350,11 +403,22 @@ std::vector<std::size_t> CutLinesTooWide(QString& text, const LineWidths& widths
     QString kept;
     qsizetype copied = 0;
     std::size_t number = 1;
+    QStringView repeated;
+    qsizetype repeated_shown = 0;
     for (qsizetype start = 0; start <= text.size(); ++number) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        const qsizetype shown = widths.ShownUnits(QStringView(text).sliced(start, end - start));
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        // A line the rule laid out, repeated, is not laid out again.
+        qsizetype shown = repeated_shown;
+        if (line.size() != repeated.size() || line != repeated) {
+            shown = widths.ShownUnits(line);
+            if (static_cast<std::size_t>(line.size()) >= widths.ShortestTooWide()) {
+                repeated = line;
+                repeated_shown = shown;
+            }
+        }
         if (shown < end - start) {
             cut.push_back(number);
             kept.append(QStringView(text).sliced(copied, start + shown - copied));
