@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -44,62 +43,6 @@
 #include <vector>
 
 namespace ui {
-
-namespace qt {
-
-namespace {
-
-// A font's widest advance by its own metrics: the largest in its horizontal
-// metrics table, which every glyph's advance comes from, in pixels of `font`.
-// Qt's own maximum is read from a 16-bit field that a wide enough glyph
-// overflows. A font without that table may advance a glyph as far as 65,535
-// units of an em of 16.
-qreal WidestAdvanceOf(const QFont& font) {
-    const qreal pixels = QFontInfo(font).pixelSize();
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QByteArray hhea = raw.fontTable("hhea");
-    const QByteArray hmtx = raw.fontTable("hmtx");
-    const QByteArray head = raw.fontTable("head");
-    auto u16 = [](const QByteArray& table, qsizetype at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(table[at])) << 8 |
-               static_cast<unsigned char>(table[at + 1]);
-    };
-    qreal widest = 65535.0 / 16 * pixels;
-    if (raw.isValid() && hhea.size() >= 36 && head.size() >= 20 && u16(head, 18) >= 16) {
-        const qsizetype metrics = std::min<qsizetype>(u16(hhea, 34), hmtx.size() / 4);
-        unsigned units = 0;
-        for (qsizetype i = 0; i < metrics; ++i)
-            units = std::max(units, u16(hmtx, 4 * i));
-        if (metrics > 0)
-            widest = static_cast<qreal>(units) * pixels / u16(head, 18);
-    }
-    // Hinting rounds an advance to a whole pixel, a bold made by Qt widens it.
-    return std::max(widest, QFontMetricsF(font).maxWidth()) + 2;
-}
-
-} // namespace
-
-qreal WidestAdvance(const QFont& font) {
-    struct Known {
-        QString key;
-        QStringList families;
-        qreal widest = 0;
-    };
-    static Known known;
-    const QStringList families = QFontDatabase::families();
-    if (known.key != font.key() || known.families != families) {
-        qreal widest = WidestAdvanceOf(font);
-        for (const QString& family : families) {
-            QFont fallback = font;
-            fallback.setFamilies({family});
-            widest = std::max(widest, WidestAdvanceOf(fallback));
-        }
-        known = {font.key(), families, widest};
-    }
-    return known.widest;
-}
-
-} // namespace qt
 
 using qt::FormWindow;
 using qt::FromLocal;

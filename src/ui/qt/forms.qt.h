@@ -3,6 +3,7 @@
 //   forms.qt.cpp        the form and its controls
 //   autoscroll.qt.cpp   the form's window and its own scroll bars (autoscroll.qt.h)
 //   text.qt.cpp         the locale's encoding, characters that shape lines
+//   font_bound.qt.cpp   how far a character can advance, from the fonts' tables
 //   application.qt.cpp  the application, a start without a desktop, message boxes
 //   standard_streams.qt.cpp  /dev/null on the standard descriptors a launcher closed
 #pragma once
@@ -28,9 +29,10 @@ std::string ToUtf8(const QString& text);
 // where the line rule does not, as replacement characters.
 void ReplaceLineShapingCharacters(QString& text);
 
-// The furthest one glyph of any installed font advances in `font`'s size and
-// style, by the fonts' own metrics: any of them may be the fallback for some
-// character. Read once for each set of fonts.
+// The furthest one UTF-16 unit can advance in `font`'s size and style, with
+// any installed font as its fallback, by the fonts' own tables (their widest
+// glyph, what their positioning adds, how many glyphs their substitution
+// makes of one). Read once for each set of fonts.
 qreal WidestAdvance(const QFont& font);
 
 // Puts /dev/null on any of the descriptors 0, 1 and 2 that is closed. Runs

@@ -928,18 +928,19 @@ struct WidthCase {
     std::size_t repeat;
     std::string end;
     bool fits;
-    bool wide_font; // a fallback font with a glyph of 650 ems
+    const char* font; // a fallback font of tests/window/qt/fonts, or none
 };
 
 class LineWidth : public Window, public ::testing::WithParamInterface<WidthCase> {
 protected:
-    // A font of one glyph, U+E000, 650 ems wide: far wider than any font here,
-    // a fallback the box may meet on someone else's machine.
+    // A font for U+E000 alone that makes it advance far further than any font
+    // here: a fallback the box may meet on someone else's machine.
     void SetUp() override {
         Window::SetUp();
-        if (GetParam().wide_font) {
-            wide_font_ = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
-            ASSERT_GE(wide_font_, 0);
+        if (GetParam().font != nullptr) {
+            wide_font_ = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_TEST_FONTS) +
+                                                           QString::fromLatin1(GetParam().font));
+            ASSERT_GE(wide_font_, 0) << GetParam().font;
         }
     }
     void TearDown() override {
@@ -1089,13 +1090,14 @@ TEST_F(Window, ManyLinesTooWideAreCountedInABoxTheScreenHolds) {
 }
 
 // The box does not lay out a line it can prove fits: one whose every UTF-16
-// unit advancing as far as the widest glyph of any installed font (by the
-// fonts' own metrics), or a tab stop, stays under the limit. Every character
-// there is, laid out as the box lays it out, twice in a row so that it meets
-// itself as neighbour, advances no further than that a unit: with the fonts
-// of this machine, and with a fallback font whose glyph of 650 ems overflows
-// what Qt reads as its widest.
-TEST_F(Window, NoCharacterAdvancesFurtherThanTheWidestGlyphOfAnyFontOrATabStop) {
+// unit advancing as far as the fonts' own tables allow (their widest glyph,
+// what positioning adds, the glyphs substitution makes of one), or a tab
+// stop, stays under the limit. Every character there is, laid out as the box
+// lays it out, twice in a row so that it meets itself as neighbour, advances
+// no further than that a unit: with the fonts of this machine, and with each
+// fallback font of tests/window/qt/fonts, which make U+E000 advance further
+// than Qt's own widest glyph says.
+TEST_F(Window, NoCharacterAdvancesFurtherThanTheFontsTablesAllowOrATabStop) {
     const QFont font = memo()->font();
     QTextOption option = memo()->document()->defaultTextOption();
     option.setWrapMode(QTextOption::NoWrap);
@@ -1103,11 +1105,20 @@ TEST_F(Window, NoCharacterAdvancesFurtherThanTheWidestGlyphOfAnyFontOrATabStop) 
     const qreal here = ui::qt::WidestAdvance(font);
     // Far under what the rule may cost: a line of 100,000 letters is never laid out by it.
     EXPECT_LT(std::max(here, memo()->tabStopDistance()) * 100000, kLayoutLimit);
-    for (const bool wide : {false, true}) {
-        int wide_font = -1;
-        if (wide) {
-            wide_font = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_WIDE_GLYPH_FONT));
-            ASSERT_GE(wide_font, 0);
+    std::vector<int> added;
+    const std::shared_ptr<void> removed(nullptr, [&added](void*) {
+        for (const int font_id : added)
+            QFontDatabase::removeApplicationFont(font_id);
+    });
+    for (const char* fallback :
+         {"", "kerned.ttf", "expanded.ttf", "positioned.ttf", "wide_glyph.ttf"}) {
+        // Added one after another and kept: Qt goes on drawing a character
+        // with a fallback font it has used, even once the font is removed.
+        SCOPED_TRACE(fallback);
+        if (*fallback != '\0') {
+            added.push_back(QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_TEST_FONTS) +
+                                                              QString::fromLatin1(fallback)));
+            ASSERT_GE(added.back(), 0);
         }
         const qreal bound = std::max(ui::qt::WidestAdvance(font), memo()->tabStopDistance());
         std::size_t laid_out = 0;
@@ -1125,12 +1136,9 @@ TEST_F(Window, NoCharacterAdvancesFurtherThanTheWidestGlyphOfAnyFontOrATabStop) 
             const qreal width = line.naturalTextWidth();
             if (width > bound * 2 * one.size())
                 ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " advances "
-                              << width / 2 << " pixels against " << bound << " a unit"
-                              << (wide ? ", with the wide font" : "");
+                              << width / 2 << " pixels against " << bound << " a unit";
         }
         EXPECT_EQ(laid_out, 0x110000u - 0x800u - 2u);
-        if (wide)
-            QFontDatabase::removeApplicationFont(wide_font);
     }
 }
 
@@ -1144,7 +1152,7 @@ struct WidthKind {
     std::string end;
     std::size_t under;
     std::size_t over; // 0: no such row
-    bool wide_font = false;
+    const char* font = nullptr;
 };
 
 const std::string kAddresses = "127.0.0.1:631 ";
@@ -1188,20 +1196,26 @@ const WidthKind kWidthKinds[] = {
     {"HangulJamoSyllables", 0, "", u8"\u1112\u1161\u11AB", "", 1000000, 2000000},
     // 400,000 tabs reach 32,000,000 pixels: just under.
     {"Tabs", 0, "", "\t", "", 400000, 460000},
-    // A glyph of 650 ems, from a fallback font (which Qt draws 1,679 pixels
-    // wide or 7,150, as it finds the font):
-    // lines far shorter than any other kind's are too wide.
-    {"GlyphWiderThanAnyFontHere", 0, "", u8"\uE000", "", 2000, 25000, true},
+    // Fallback fonts that make U+E000 advance far further (made by
+    // fonts/make_fonts.py): lines far shorter than any other kind's are too
+    // wide. A glyph of 650 ems (which Qt draws 1,679 pixels wide or 7,150, as
+    // it finds the font); a glyph of half an em moved on by 20 lookups of 30
+    // ems each (6,606 pixels); one character shaped into 8 glyphs of 30 ems
+    // (2,640); a pair kerned 30 ems apart (336 a character).
+    {"GlyphWiderThanAnyFontHere", 0, "", u8"\uE000", "", 2000, 25000, "wide_glyph.ttf"},
+    {"GlyphMovedOnByPositioning", 0, "", u8"\uE000", "", 2000, 6000, "positioned.ttf"},
+    {"CharacterShapedIntoEightGlyphs", 0, "", u8"\uE000", "", 5000, 15000, "expanded.ttf"},
+    {"GlyphPairsKernedApart", 0, "", u8"\uE000", "", 50000, 120000, "kerned.ttf"},
 };
 
 std::vector<WidthCase> WidthCases() {
     std::vector<WidthCase> cases;
     for (const WidthKind& kind : kWidthKinds) {
-        cases.push_back({kind.name + "Under"s, kind.letters, kind.start, kind.unit, kind.under, kind.end, true,
-                         kind.wide_font});
+        cases.push_back({kind.name + "Under"s, kind.letters, kind.start, kind.unit, kind.under,
+                         kind.end, true, kind.font});
         if (kind.over != 0)
-            cases.push_back({kind.name + "Over"s, kind.letters, kind.start, kind.unit, kind.over, kind.end,
-                             false, kind.wide_font});
+            cases.push_back({kind.name + "Over"s, kind.letters, kind.start, kind.unit, kind.over,
+                             kind.end, false, kind.font});
     }
     return cases;
 }
