@@ -295,11 +295,11 @@ private:
         qsizetype end = start + line.textLength();
         while (end > start && text[end - 1].isSpace())
             --end;
+        // The most the line can be: all its units at their widest, or, past
+        // what was set, only its hanging spaces.
         const qreal hanging = static_cast<qreal>(start + line.textLength() - end) * unit_bound_;
-        const bool one_cluster = line.textLength() > 0 && end == start + line.textLength();
-        const qreal most = one_cluster
-                               ? static_cast<qreal>(line.textLength()) * unit_bound_
-                               : set + hanging;
+        const qreal most = hanging > 0 ? set + hanging
+                                       : static_cast<qreal>(line.textLength()) * unit_bound_;
         return most < kWrapsRound && advance >= 0 && advance <= room ? advance : -1;
     }
 
