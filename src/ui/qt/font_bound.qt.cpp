@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace ui::qt {
@@ -31,7 +32,7 @@ public:
     bool Empty() const { return data_.isEmpty(); }
 
     std::uint32_t U16(qsizetype at) {
-        if (at < 0 || at + 2 > data_.size()) {
+        if (at < 0 || at + 2 > data_.size() || ++reads_ > kMostReads) {
             broken_ = true;
             return 0;
         }
@@ -45,10 +46,15 @@ public:
     qsizetype U32(qsizetype at) { return static_cast<qsizetype>(U16(at)) << 16 | U16(at + 2); }
 
 private:
+    // Subtables may be shared, so a walk of a small table can take for ever:
+    // a table that takes more reads than this counts as broken.
+    static constexpr long kMostReads = 1L << 22;
+
     std::uint32_t Byte(qsizetype at) const { return static_cast<unsigned char>(data_[at]); }
 
     QByteArray data_;
     bool broken_ = false;
+    long reads_ = 0;
 };
 
 // What shaping can add to a glyph's advance, in font units, and how many
@@ -57,11 +63,14 @@ struct Shaping {
     double added_units = 0;
     double added_pixels = 0; // device tables, at most 127 pixels each
     double glyphs_of_one = 1;
+    // A lookup applied again by a contextual one, as often as its rules say,
+    // which this does not count.
+    bool unbounded = false;
 };
 
 // Calls `subtable(type, offset)` for each subtable of each lookup, through
 // extension lookups, and answers how many lookups are contextual (they may
-// apply the others again).
+// apply the others again, as often as their rules say).
 template <typename Subtable>
 int EachSubtable(Table& table, std::uint32_t extension_type, std::uint32_t first_contextual,
                  std::uint32_t last_contextual, Subtable subtable) {
@@ -150,7 +159,8 @@ void AddPositioning(Table& table, Shaping& shaping) {
             added += 65535;
         }
     });
-    shaping.added_units += added * (1 + contextual);
+    shaping.added_units += added;
+    shaping.unbounded = shaping.unbounded || (contextual > 0 && added > 0);
 }
 
 // GSUB: a multiple substitution makes several glyphs of one.
@@ -165,19 +175,19 @@ void AddSubstitution(Table& table, Shaping& shaping) {
             most = std::max(most, table.U16(at + table.U16(at + 6 + 2 * i)));
         glyphs *= most;
     });
-    for (int i = 0; i <= contextual && glyphs > 1; ++i)
-        shaping.glyphs_of_one *= glyphs;
+    shaping.glyphs_of_one *= glyphs;
+    shaping.unbounded = shaping.unbounded || (contextual > 0 && glyphs > 1);
 }
 
 // A font's widest advance a unit, in pixels of `font`: its widest glyph by
 // its own horizontal metrics, which every glyph's advance comes from, with
 // what its positioning can add, times the glyphs its substitution can make of
-// one. Qt's own maximum is read from a 16-bit field that a wide enough glyph
-// overflows. A font whose tables cannot be read may advance a glyph as far as
-// 65,535 units of an em of 16.
+// one; or no bound (infinity) for a font whose tables cannot be read, whose
+// advances vary (a variable font's instances), or whose contextual lookups
+// may apply a positioning or a multiple substitution again. Qt's own maximum
+// is read from a 16-bit field that a wide enough glyph overflows.
 qreal WidestAdvanceOf(const QFont& font) {
     const qreal pixels = QFontInfo(font).pixelSize();
-    const qreal unknown = 65535.0 / 16 * pixels;
     const QRawFont raw = QRawFont::fromFont(font);
     Table head(raw.fontTable("head"));
     Table hhea(raw.fontTable("hhea"));
@@ -194,11 +204,12 @@ qreal WidestAdvanceOf(const QFont& font) {
         AddPositioning(gpos, shaping);
     if (!gsub.Empty())
         AddSubstitution(gsub, shaping);
-    qreal advance = unknown;
-    if (raw.isValid() && em >= 16 && metrics > 0 && !head.Broken() && !hhea.Broken() &&
-        !hmtx.Broken() && !gpos.Broken() && !gsub.Broken())
-        advance = shaping.glyphs_of_one *
-                  ((widest + shaping.added_units) * pixels / em + shaping.added_pixels);
+    if (!raw.isValid() || em < 16 || metrics == 0 || head.Broken() || hhea.Broken() ||
+        hmtx.Broken() || gpos.Broken() || gsub.Broken() || shaping.unbounded ||
+        !raw.fontTable("fvar").isEmpty())
+        return std::numeric_limits<qreal>::infinity();
+    const qreal advance = shaping.glyphs_of_one *
+                          ((widest + shaping.added_units) * pixels / em + shaping.added_pixels);
     // Hinting rounds an advance to a whole pixel, a bold made by Qt widens it.
     return std::max(advance, QFontMetricsF(font).maxWidth()) + 2;
 }

@@ -32,6 +32,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -123,23 +124,19 @@ public:
         option_.setFlags(option_.flags() | QTextOption::IncludeTrailingSpaces);
         wrapped_ = option_;
         wrapped_.setWrapMode(QTextOption::WrapAnywhere);
-        unit_bound_ = std::max<qreal>({qt::WidestAdvance(font), option_.tabStopDistance(), 1});
-    }
-
-    // Whether a line of so many UTF-16 units may be too wide in any font: no
-    // glyph advances further than 65,535 units of an em of 16 (the most a
-    // font's metrics can say), nor a tab further than a tab stop.
-    static bool MayBeTooWide(std::size_t units, const QFont& font, const QTextOption& box_option) {
-        const qreal furthest = std::max<qreal>(
-            65535.0 / 16 * QFontInfo(font).pixelSize() + 2, box_option.tabStopDistance());
-        return static_cast<qreal>(units) * furthest >= kWidestLine;
+        const qreal widest = qt::WidestAdvance(font);
+        proven_ = std::isfinite(widest);
+        // Without a bound every line is laid out, and what a break changes
+        // is allowed for as glyphs of 4,096 ems.
+        unit_bound_ = std::max<qreal>({proven_ ? widest : 65535.0 / 16 * QFontInfo(font).pixelSize(),
+                                       option_.tabStopDistance(), 1});
     }
 
     // The fewest UTF-16 units a line needs to be too wide: no unit advances
-    // further than the widest glyph of any font the box can draw with, or a
-    // tab stop (a test lays out every character to show it).
+    // further than the fonts' tables allow, or a tab stop (a test lays out
+    // every character to show it). With a font they do not bound, none.
     std::size_t ShortestTooWide() const {
-        return static_cast<std::size_t>(kWidestLine / unit_bound_);
+        return proven_ ? static_cast<std::size_t>(kWidestLine / unit_bound_) : 0;
     }
 
     // How many units of `line` the box can show: all of them, or fewer when
@@ -149,7 +146,8 @@ public:
         if (static_cast<std::size_t>(length) < ShortestTooWide())
             return length;
         // Where Qt's own width of the line cannot have wrapped round, it decides.
-        const bool cannot_wrap = static_cast<qreal>(length) * unit_bound_ < 2 * kWrapsRound;
+        const bool cannot_wrap =
+            proven_ && static_cast<qreal>(length) * unit_bound_ < 2 * kWrapsRound;
         if (cannot_wrap && FitsAsTheBoxLaysItOut(line))
             return length;
         const Reach whole = Reaches(line);
@@ -300,7 +298,7 @@ private:
         const qreal hanging = static_cast<qreal>(start + line.textLength() - end) * unit_bound_;
         const qreal most = hanging > 0 ? set + hanging
                                        : static_cast<qreal>(line.textLength()) * unit_bound_;
-        return most < kWrapsRound && advance >= 0 && advance <= room ? advance : -1;
+        return proven_ && most < kWrapsRound && advance >= 0 && advance <= room ? advance : -1;
     }
 
     // A cut that leaves whole the characters a person sees (a letter and its
@@ -321,6 +319,7 @@ private:
     QTextOption option_;
     QTextOption wrapped_;
     qreal unit_bound_ = 1;
+    bool proven_ = false; // whether unit_bound_ is a bound
 };
 
 // In UTF-16 units, the measure of the width rule.
@@ -494,14 +493,8 @@ void TMemo::AppendLines(const TStringList& lines) {
     // Counted in the decoded text: a locale's byte can be several characters.
     const std::size_t longest_line = LongestLine(text);
     EnsureRoomToInsert(static_cast<std::size_t>(text.size()), lines.Count(), longest_line);
-    // The fonts are read only for a line long enough to need it: reading them
-    // maps every font file, and a press that ran out of memory must not leave
-    // the next one that much less room.
-    const QTextOption box_option = edit->document()->defaultTextOption();
-    const std::vector<std::size_t> cut =
-        LineWidths::MayBeTooWide(longest_line, edit->font(), box_option)
-            ? CutLinesTooWide(text, LineWidths(edit->font(), box_option), longest_line)
-            : std::vector<std::size_t>();
+    const std::vector<std::size_t> cut = CutLinesTooWide(
+        text, LineWidths(edit->font(), edit->document()->defaultTextOption()), longest_line);
     {
         const UpdatesSuspended suspended(edit);
         // Inserting at the box's own caret leaves it after the new text and
@@ -637,6 +630,9 @@ std::unique_ptr<TControl> TForm::NativeCreateMemo(const TMemoArgs& args) {
     edit->setPlainText(text);
     edit->setAccessibleName(FromUtf8(args.accessible_name));
     PlaceInForm(edit, args);
+    // The fonts are read once, with the box: reading them maps every font
+    // file, which a press that runs out of memory must not be the first to do.
+    qt::WidestAdvance(edit->font());
     return memo;
 }
 

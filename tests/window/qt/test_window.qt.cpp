@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1110,6 +1111,14 @@ TEST_F(Window, NoCharacterAdvancesFurtherThanTheFontsTablesAllowOrATabStop) {
         for (const int font_id : added)
             QFontDatabase::removeApplicationFont(font_id);
     });
+    // Fonts the tables do not bound: the rule then lays out every line.
+    for (const char* unbounded : {"contextual.ttf", "variable.ttf", "shared.ttf"}) {
+        const int font_id = QFontDatabase::addApplicationFont(QStringLiteral(VARNOLT_TEST_FONTS) +
+                                                              QString::fromLatin1(unbounded));
+        ASSERT_GE(font_id, 0) << unbounded;
+        EXPECT_TRUE(std::isinf(ui::qt::WidestAdvance(font))) << unbounded;
+        QFontDatabase::removeApplicationFont(font_id);
+    }
     for (const char* fallback :
          {"", "kerned.ttf", "expanded.ttf", "positioned.ttf", "wide_glyph.ttf"}) {
         // Added one after another and kept: Qt goes on drawing a character
@@ -1206,6 +1215,13 @@ const WidthKind kWidthKinds[] = {
     {"GlyphMovedOnByPositioning", 0, "", u8"\uE000", "", 2000, 6000, "positioned.ttf"},
     {"CharacterShapedIntoEightGlyphs", 0, "", u8"\uE000", "", 5000, 15000, "expanded.ttf"},
     {"GlyphPairsKernedApart", 0, "", u8"\uE000", "", 50000, 120000, "kerned.ttf"},
+    // Fonts the rule cannot bound, so that it lays out every line: a glyph
+    // moved on 60 times by one contextual rule (19,811 pixels); a variable
+    // font, 1 em at its default and 30 at its heaviest; a font whose tables
+    // would take for ever to read.
+    {"GlyphMovedOnByAContextualRule", 0, "", u8"\uE000", "", 500, 2500, "contextual.ttf"},
+    {"GlyphOfAVariableFont", 0, "", u8"\uE000", "", 50000, 3200000, "variable.ttf"},
+    {"LettersBesideAFontTooCostlyToRead", 0, "", "x", "", 800, 0, "shared.ttf"},
 };
 
 std::vector<WidthCase> WidthCases() {
