@@ -24,13 +24,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,7 +52,10 @@ std::string EnvironmentValue(const char* name) {
 
 enum class Platform { X, Wayland, Other };
 
-Platform PlatformOf(const std::string& name) {
+// Qt finds its platform plugins whatever the case of the name: "XCB" starts X.
+Platform PlatformOf(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (name.rfind("xcb", 0) == 0)
         return Platform::X;
     if (name.rfind("wayland", 0) == 0)
@@ -95,21 +103,37 @@ std::string DisplayOf(Platform platform) {
     return display.empty() ? "" : "the X display \"" + display + "\"";
 }
 
-// Whether a Wayland compositor could take the connection: its socket is there.
-bool WaylandSocketThere() {
+// Whether a Wayland compositor takes the connection, as Qt's Wayland would
+// try it: a socket file nobody listens on refuses at once, and Qt goes on to
+// the next platform it was given. Not blocking: a compositor with a full
+// backlog would keep Qt waiting too, and counts as one that takes it.
+bool WaylandTakesTheConnection() {
     const std::string name = WaylandName();
     const std::string path =
         name.front() == '/' ? name : EnvironmentValue("XDG_RUNTIME_DIR") + "/" + name;
-    return ::access(path.c_str(), F_OK) == 0;
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof(address)) == 0 ||
+                       errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return taken;
 }
 
 // What failed, for the platforms Qt tried: each that could not be opened, or,
 // `deaf`, the one that took the connection and never answered (the first
-// whose display is there, as Qt tries them in order).
+// whose display takes the connection, as Qt tries them in order).
 std::string DisplaysFailing(const std::vector<Platform>& tried, bool deaf) {
     if (deaf) {
         for (Platform platform : tried) {
-            if (platform == Platform::Wayland ? WaylandSocketThere() : !DisplayOf(platform).empty())
+            if (platform == Platform::Wayland ? WaylandTakesTheConnection()
+                                              : !DisplayOf(platform).empty())
                 return DisplayOf(platform) + " does not answer";
         }
     }
@@ -265,7 +289,16 @@ constexpr const char* kNoBus = "disabled:";
 // Keeps Qt off a bus that does not answer: the session bus from before the
 // platform starts (its themes and input methods may ask it), and the
 // accessibility bridge, which Qt makes on first use, made now, while it can
-// only fail at once. Once made, it does not look for its buses again.
+// only fail at once or take what was asked. Once made, it does not look for
+// its buses again.
+//
+// The bridge is handed only what was asked: the accessibility bus that
+// answered, in AT_SPI_BUS_ADDRESS, with which Qt goes straight there and
+// never asks the registry (which may name another bus by then, or stop
+// answering). Without one, it finds no session bus: left to itself it would
+// watch for a registry and ask it, with no limit, whenever one turns up, long
+// after the start is over. So a screen reader has to be running when the
+// program starts: one started later is not noticed.
 class SilentBusesKeptAway {
 public:
     explicit SilentBusesKeptAway(const qt::SilentBus& silent) : silent_(silent) {
@@ -275,9 +308,14 @@ public:
     SilentBusesKeptAway(const SilentBusesKeptAway&) = delete;
     SilentBusesKeptAway& operator=(const SilentBusesKeptAway&) = delete;
 
+    // The accessibility bus the bridge connects to, empty for none.
+    const std::string& Handed() const { return silent_.answering; }
+
     // After the platform has started.
     void MakeTheBridge(const std::string& program) {
-        if (silent_.accessibility) {
+        if (!silent_.answering.empty()) {
+            accessibility_.emplace("AT_SPI_BUS_ADDRESS", silent_.answering.c_str());
+        } else {
             if (!session_)
                 session_.emplace("DBUS_SESSION_BUS_ADDRESS", kNoBus);
             accessibility_.emplace("AT_SPI_BUS_ADDRESS", nullptr);
@@ -285,6 +323,8 @@ public:
         (void)QAccessible::isActive();
         accessibility_.reset();
         session_.reset();
+        if (!silent_.answering.empty())
+            SwitchTheBridgeOn();
         if (silent_.name.empty())
             return;
         const std::string without =
@@ -298,6 +338,24 @@ public:
     }
 
 private:
+    // Qt 6.4's bridge connects to the bus in AT_SPI_BUS_ADDRESS as it is
+    // made, and says so before it listens: it stays off. It is told again
+    // through its own slot, found by name at run time, so that a Qt without
+    // that flaw (or without that bridge) is left as it is.
+    static void SwitchTheBridgeOn() {
+        if (QAccessible::isActive())
+            return;
+        // QObject is the bridge's first base: its pointer is the QObject's.
+        using Instance = QObject* (*)();
+        constexpr const char* kInstance = "_ZN20QSpiAccessibleBridge8instanceEv";
+        const auto instance = reinterpret_cast<Instance>(::dlsym(RTLD_DEFAULT, kInstance));
+        QObject* bridge = instance != nullptr ? instance() : nullptr;
+        if (bridge != nullptr &&
+            std::string(bridge->metaObject()->className()) == "QSpiAccessibleBridge")
+            QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
+                                      Q_ARG(bool, true));
+    }
+
     qt::SilentBus silent_;
     std::optional<ScopedVariable> session_;
     std::optional<ScopedVariable> accessibility_;
@@ -422,7 +480,14 @@ TApplication::TApplication() : native_(std::make_unique<Native>()) {
         HeldStartMessages held(native_->program);
         native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
     }
-    start_watch->WaitingOn(buses_deaf);
+    // The bridge connects to the bus it is handed as it is made: that bus is
+    // what it would wait on.
+    start_watch->WaitingOn(buses.Handed().empty()
+                               ? buses_deaf
+                               : detail::ProgramTitle(native_->program) +
+                                     " needs a desktop session to show its window, but the "
+                                     "accessibility bus \"" +
+                                     buses.Handed() + "\" does not answer.\n");
     buses.MakeTheBridge(native_->program);
     start_watch->WaitingOn(DeafDisplaySentence(native_->program, QGuiApplication::platformName()));
     EndStartWatchInTheEventLoop();

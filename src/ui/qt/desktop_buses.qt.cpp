@@ -183,17 +183,23 @@ std::string Quoted(const std::string& address) {
 
 SilentBus AccessibilityBus(const std::string& address, Clock::time_point deadline) {
     Connection connection;
-    if (Open(address, deadline, connection) != Answer::Silent)
+    switch (Open(address, deadline, connection)) {
+    case Answer::Given:
+        return {"", false, false, address};
+    case Answer::Failed:
         return {};
-    return {"the accessibility bus " + Quoted(address), false, true};
+    case Answer::Silent:
+        break;
+    }
+    return {"the accessibility bus " + Quoted(address), false, true, ""};
 }
 
 // With the session bus answering: what the bridge asks the registry there.
 SilentBus Registry(DBusConnection* bus, const std::string& session, Clock::time_point deadline) {
-    const SilentBus session_silent{"the session bus " + Quoted(session), true, true};
+    const SilentBus session_silent{"the session bus " + Quoted(session), true, true, ""};
     const SilentBus registry_silent{
         std::string("the accessibility registry (") + kRegistry + ") on the session bus", false,
-        true};
+        true, ""};
     const Reply owned = Call(bus,
                              WithArguments(BusCall(kBusName, "/org/freedesktop/DBus", kBusName,
                                                    "NameHasOwner"),
@@ -241,11 +247,12 @@ SilentBus FindSilentBus(Clock::time_point deadline) {
         // The bridge goes straight there and leaves the session bus alone.
         SilentBus silent = AccessibilityBus(named, deadline);
         if (greeted == Answer::Silent)
-            return {"the session bus " + Quoted(session), true, !silent.name.empty()};
+            return {"the session bus " + Quoted(session), true, !silent.name.empty(),
+                    silent.answering};
         return silent;
     }
     if (greeted == Answer::Silent)
-        return {"the session bus " + Quoted(session), true, true};
+        return {"the session bus " + Quoted(session), true, true, ""};
     if (greeted != Answer::Given)
         return {};
     return Registry(bus.get(), session, deadline);

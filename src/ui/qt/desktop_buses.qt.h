@@ -18,6 +18,10 @@ struct SilentBus {
     bool session = false;
     // The accessibility bridge would wait: it has to be left off.
     bool accessibility = false;
+    // With accessibility on, the accessibility bus that answered, for the
+    // bridge to take as it is instead of asking the registry again (which may
+    // then name another); empty when the bridge has no bus to go to.
+    std::string answering;
 };
 
 // Asks what the bridge asks as it starts, in its order: the session bus, then

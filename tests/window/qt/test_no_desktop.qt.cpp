@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -87,6 +88,9 @@ struct NoDesktopCase {
     const char* reason;
     Socket socket = Socket::None;
     Working working = Working::None;
+    // An X display that takes the connection and never answers, its name in
+    // DISPLAY and for "{x}" in `reason`.
+    bool deaf_x = false;
 };
 // A socket file in a folder of its own, bound and, when deaf, listening; gone
 // with the object. With Socket::None, the folder alone, for a server to put
@@ -127,6 +131,48 @@ private:
     std::string path_;
     int fd_ = -1;
     bool ok_ = false;
+};
+
+// An X display that takes the connection and never answers, for as long as it
+// lives: a listening socket in the abstract namespace, where libxcb looks
+// first, at a display number no server has taken.
+class DeafXDisplay {
+public:
+    DeafXDisplay() {
+        for (int number = 7400; number < 7500 && name_.empty(); ++number) {
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd_ < 0)
+                return;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            path.copy(address.sun_path + 1, sizeof(address.sun_path) - 2);
+            const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                                     path.size());
+            struct stat status {};
+            if (::stat(path.c_str(), &status) != 0 &&
+                ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                ::listen(fd_, 4) == 0) {
+                name_ = ":" + std::to_string(number);
+            } else {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~DeafXDisplay() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    DeafXDisplay(const DeafXDisplay&) = delete;
+    DeafXDisplay& operator=(const DeafXDisplay&) = delete;
+
+    // ":N", or empty when no number was free.
+    const std::string& Name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    std::string name_;
 };
 
 // A helper process of the test's own (a display, a compositor, a bus), its
@@ -287,6 +333,14 @@ TEST_P(NoDesktop, OneSentenceAndStatusOne) {
     varnolt_test::SetEnv("XDG_RUNTIME_DIR", socket.Folder().c_str());
     std::optional<VirtualDisplay> x;
     std::optional<Compositor> wayland;
+    std::optional<DeafXDisplay> deaf_x;
+    std::string reason = c.reason;
+    if (c.deaf_x) {
+        deaf_x.emplace();
+        ASSERT_FALSE(deaf_x->Name().empty()) << "no free X display number for a deaf display";
+        varnolt_test::SetEnv("DISPLAY", deaf_x->Name().c_str());
+        reason.replace(reason.find("{x}"), 3, deaf_x->Name());
+    }
     if (c.working == Working::X) {
         x.emplace();
         ASSERT_FALSE(x->Name().empty()) << "Xvfb (package xvfb) did not start:\n" << x->Log();
@@ -301,8 +355,8 @@ TEST_P(NoDesktop, OneSentenceAndStatusOne) {
                                         << varnolt_test::Describe(result);
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Varnolt needs a desktop session to show its window, but " +
-                              std::string(c.reason) + ".\n");
+    EXPECT_EQ(result.err, "Varnolt needs a desktop session to show its window, but " + reason +
+                              ".\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,7 +399,25 @@ INSTANTIATE_TEST_SUITE_P(
         NoDesktopCase{"XcbAskedForWithABadDisplayAndAWorkingWaylandDisplay", "xcb", ":7391",
                       "varnolt-test-0",
                       "QT_QPA_PLATFORM is \"xcb\", and the X display \":7391\" cannot be opened",
-                      Socket::None, Working::Wayland}),
+                      Socket::None, Working::Wayland},
+        // Qt takes its platforms' names in any case.
+        NoDesktopCase{"XcbInCapitalsWithoutDisplay", "XCB", nullptr, nullptr,
+                      "QT_QPA_PLATFORM is \"XCB\", and DISPLAY is not set"},
+        NoDesktopCase{"WaylandCapitalisedWithoutItsSocket", "Wayland", nullptr, "varnolt-test-0",
+                      "QT_QPA_PLATFORM is \"Wayland\", and the Wayland display \"varnolt-test-0\" "
+                      "cannot be opened"},
+        NoDesktopCase{"ListInCapitalsNeitherOpens", "WAYLAND;XCB", ":7391", "varnolt-test-0",
+                      "QT_QPA_PLATFORM is \"WAYLAND;XCB\", and neither the Wayland display "
+                      "\"varnolt-test-0\" nor the X display \":7391\" can be opened"},
+        // Wayland refuses at once and Qt goes on to X, which never answers:
+        // X is what the start waits on.
+        NoDesktopCase{"WaylandRefusesThenXNeverAnswers", "wayland;xcb", nullptr, nullptr,
+                      "QT_QPA_PLATFORM is \"wayland;xcb\", and the X display \"{x}\" does not "
+                      "answer",
+                      Socket::Refusing, Working::None, true},
+        NoDesktopCase{"XInCapitalsNeverAnswers", "XCB", nullptr, nullptr,
+                      "QT_QPA_PLATFORM is \"XCB\", and the X display \"{x}\" does not answer",
+                      Socket::None, Working::None, true}),
     varnolt_test::CaseName());
 
 // The program's start-up watch: the whole start, to a running event loop, in
@@ -511,16 +583,25 @@ private:
     bool stopped_ = false;
 };
 
+// The accessibility registry (org.a11y.Bus) on the session bus.
+enum class Registry {
+    None,
+    Stopped, // at-spi-bus-launcher, stopped
+    // One of the test's own (accessibility_registry.py), with accessibility
+    // on: the case's accessibility bus is named by it, not by AT_SPI_BUS_ADDRESS.
+    Names,
+    // The same, but from its second answer on it names a bus that never answers.
+    NamesADeafBusWhenAskedAgain,
+};
+
 struct BusCase {
     const char* name;
     Serves session;       // at DBUS_SESSION_BUS_ADDRESS
-    Serves accessibility; // at AT_SPI_BUS_ADDRESS
-    // The accessibility registry (org.a11y.Bus, at-spi-bus-launcher) on the
-    // session bus, stopped.
-    bool registry_stopped;
+    Serves accessibility; // at AT_SPI_BUS_ADDRESS, or named by the registry
+    Registry registry;
     // What does not answer, "{session}" and "{accessibility}" for the
     // addresses. A window case: the window shows, and this is said on standard
-    // error. Otherwise: the one sentence, and status 1.
+    // error (with null, nothing is). Otherwise: the one sentence, and status 1.
     bool window;
     const char* silent;
 };
@@ -556,11 +637,27 @@ TEST_P(SilentBus, TheStartEndsWithinTheWatchSayingWhatDoesNotAnswer) {
     ASSERT_TRUE(accessibility.Ok()) << "dbus-daemon (package dbus-daemon) did not start or stop:\n"
                                     << accessibility.Log();
     varnolt_test::SetEnv("DBUS_SESSION_BUS_ADDRESS", session.Address());
-    varnolt_test::SetEnv("AT_SPI_BUS_ADDRESS", accessibility.Address());
+    const bool named =
+        c.registry == Registry::Names || c.registry == Registry::NamesADeafBusWhenAskedAgain;
+    varnolt_test::SetEnv("AT_SPI_BUS_ADDRESS", named ? nullptr : accessibility.Address());
     // Started with no display, so that it puts no address on the root window.
     varnolt_test::SetEnv("DISPLAY", nullptr);
     std::optional<Child> registry;
-    if (c.registry_stopped) {
+    std::optional<Bus> deaf;
+    if (named) {
+        std::vector<std::string> args{"/usr/bin/python3", VARNOLT_REGISTRY,
+                                      accessibility.Address()};
+        if (c.registry == Registry::NamesADeafBusWhenAskedAgain) {
+            deaf.emplace(Serves::Deaf);
+            ASSERT_TRUE(deaf->Ok());
+            args.emplace_back(deaf->Address());
+        }
+        registry.emplace(args, true);
+        ASSERT_EQ(registry->Line(), "ready")
+            << "the registry (package python3-gi) did not take org.a11y.Bus:\n"
+            << registry->Log();
+    }
+    if (c.registry == Registry::Stopped) {
         registry.emplace(std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher"}, false);
         const std::string asked =
             "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
@@ -590,13 +687,21 @@ TEST_P(SilentBus, TheStartEndsWithinTheWatchSayingWhatDoesNotAnswer) {
     ASSERT_TRUE(result.exit_code_known) << varnolt_test::Describe(result);
     ASSERT_NE(result.exit_code, 124u) << "still waiting after " << limit << " s\n"
                                       << varnolt_test::Describe(result);
-    const std::string silent = Filled(c.silent, session.Address(), accessibility.Address());
+    const std::string silent =
+        c.silent != nullptr ? Filled(c.silent, session.Address(), accessibility.Address()) : "";
+    if (named) {
+        // Qt's bridge took the bus the program was told of; it never asked again.
+        const std::string log = registry->Log();
+        EXPECT_EQ(log, "GetAddress 1: " + std::string(accessibility.Address()) + "\n");
+    }
     if (c.window) {
         EXPECT_EQ(result.exit_code, 0u) << varnolt_test::Describe(result);
         EXPECT_EQ(result.out, "pressed\n");
-        EXPECT_EQ(result.err, "Varnolt: " + silent +
-                                  " does not answer; the window is shown without accessibility, "
-                                  "and screen readers cannot read it.\n"
+        EXPECT_EQ(result.err, (c.silent == nullptr
+                                   ? std::string()
+                                   : "Varnolt: " + silent +
+                                         " does not answer; the window is shown without "
+                                         "accessibility, and screen readers cannot read it.\n") +
                                   "desktop file name: varnolt\n");
     } else {
         EXPECT_EQ(result.exit_code, 1u) << varnolt_test::Describe(result);
@@ -609,20 +714,33 @@ TEST_P(SilentBus, TheStartEndsWithinTheWatchSayingWhatDoesNotAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Startup, SilentBus,
     ::testing::Values(
-        BusCase{"SessionBusStopped", Serves::Stopped, Serves::Nothing, false, true,
+        BusCase{"SessionBusStopped", Serves::Stopped, Serves::Nothing, Registry::None, true,
                 "the session bus \"{session}\""},
-        BusCase{"SessionBusSocketThatNeverAnswers", Serves::Deaf, Serves::Nothing, false, true,
-                "the session bus \"{session}\""},
-        BusCase{"AccessibilityBusStopped", Serves::Running, Serves::Stopped, false, true,
-                "the accessibility bus \"{accessibility}\""},
-        BusCase{"AccessibilityBusSocketThatNeverAnswers", Serves::Running, Serves::Deaf, false,
+        BusCase{"SessionBusSocketThatNeverAnswers", Serves::Deaf, Serves::Nothing,
+                Registry::None, true, "the session bus \"{session}\""},
+        BusCase{"AccessibilityBusStopped", Serves::Running, Serves::Stopped, Registry::None,
                 true, "the accessibility bus \"{accessibility}\""},
-        BusCase{"AccessibilityRegistryStopped", Serves::Running, Serves::Nothing, true, true,
+        BusCase{"AccessibilityBusSocketThatNeverAnswers", Serves::Running, Serves::Deaf,
+                Registry::None, true, "the accessibility bus \"{accessibility}\""},
+        BusCase{"AccessibilityRegistryStopped", Serves::Running, Serves::Nothing,
+                Registry::Stopped, true,
                 "the accessibility registry (org.a11y.Bus) on the session bus"},
-        // Answered when the program asks it first, silent when Qt's bridge
-        // asks: nothing but the watch ends the wait.
+        // Answered when the program asks it first, silent to any later
+        // connection: with no accessibility to go to, the bridge is made
+        // without a session bus, and nothing of Qt's asks it again.
         BusCase{"SessionBusThatStopsAnsweringOnceAsked", Serves::FirstOnly, Serves::Nothing,
-                false, false, "the session bus \"{session}\" or its accessibility bus"}),
+                Registry::None, true, nullptr},
+        // The registry names a working bus to the program and a silent one
+        // to anyone asking after: the bridge goes to the one the program
+        // asked, with accessibility, and never asks the registry.
+        BusCase{"RegistryThatNamesADeafBusWhenAskedAgain", Serves::Running, Serves::Running,
+                Registry::NamesADeafBusWhenAskedAgain, true, nullptr},
+        // The bus the registry names answers the program, then not the
+        // bridge's own connection: nothing but the watch ends the wait, and
+        // the sentence names that bus.
+        BusCase{"AccessibilityBusThatStopsAnsweringOnceAsked", Serves::Running,
+                Serves::FirstOnly, Registry::Names, false,
+                "the accessibility bus \"{accessibility}\""}),
     varnolt_test::CaseName());
 
 struct ClosedCase {
