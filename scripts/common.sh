@@ -49,22 +49,26 @@ ensure_packages() {
 }
 
 # Starts a private virtual X display for this script's lifetime.
+# Xvfb picks the display itself and says which (-displayfd): two callers at
+# once never share one, as they could when each looked for a free number.
 start_virtual_display() {
-    local n
-    for n in $(seq 91 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        VARNOLT_XVFB_PID=$!
-        local i
-        for i in $(seq 1 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            sleep 0.1
-        done
-        if kill -0 "$VARNOLT_XVFB_PID" 2>/dev/null; then
-            export DISPLAY=":$n"
-            return 0
-        fi
+    local file n="" i
+    file="$(mktemp)" || return 1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    VARNOLT_XVFB_PID=$!
+    for i in $(seq 1 100); do
+        n="$(head -n 1 "$file" 2>/dev/null)"
+        [ -n "$n" ] && break
+        kill -0 "$VARNOLT_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$file"
+    if [ -n "$n" ] && kill -0 "$VARNOLT_XVFB_PID" 2>/dev/null; then
+        export DISPLAY=":$n"
+        return 0
+    fi
+    kill "$VARNOLT_XVFB_PID" 2>/dev/null
+    VARNOLT_XVFB_PID=""
     echo "could not start a virtual display" >&2
     return 1
 }
