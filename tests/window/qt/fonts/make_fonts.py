@@ -44,16 +44,7 @@ def builder_for(family, style, advance):
 
 
 def make(path, family, advance, features):
-    glyphs = [".notdef", "box", "part"]
-    builder = FontBuilder(1000, isTTF=True)
-    builder.setupGlyphOrder(glyphs)
-    builder.setupCharacterMap({0xE000: "box"})
-    builder.setupGlyf({glyph: box() for glyph in glyphs})
-    builder.setupHorizontalMetrics({glyph: (advance, 50) for glyph in glyphs})
-    builder.setupHorizontalHeader(ascent=800, descent=-200)
-    builder.setupNameTable({"familyName": family, "styleName": "Regular"})
-    builder.setupOS2()
-    builder.setupPost()
+    builder = builder_for(family, "Regular", advance)
     addOpenTypeFeaturesFromString(builder.font, features)
     builder.save(path)
 
