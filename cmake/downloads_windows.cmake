@@ -58,7 +58,7 @@ add_custom_command(OUTPUT ${staging}/wizard.bmp ${staging}/header.bmp
 set(nsi ${PROJECT_SOURCE_DIR}/packaging/windows/Varnolt.nsi)
 add_custom_command(OUTPUT ${VARNOLT_SETUP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VARNOLT_DOWNLOADS}
-    COMMAND ${VARNOLT_MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8
+    COMMAND ${VARNOLT_MAKENSIS} -V2 -WX -NOCD -INPUTCHARSET UTF8
             -DARCH=${VARNOLT_ARCH}
             -DVERSION=${PROJECT_VERSION}
             -DEXE=$<TARGET_FILE:Varnolt>

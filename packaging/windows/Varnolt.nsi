@@ -161,6 +161,14 @@ LangString CannotPrepare ${LANG_ENGLISH} "Setup cannot prepare its files in $PLU
     full, or no permission). Nothing has been changed."
 LangString CannotPrepare ${LANG_GERMAN} "Setup kann seine Dateien nicht in $PLUGINSDIR vorbereiten \
     (der Datenträger ist voll, oder es fehlt die Berechtigung). Es wurde nichts geändert."
+LangString NotPutBack ${LANG_ENGLISH} "Not everything could be put back as it was: \
+    another program still has open the file that was to replace $NotPutBack. Until that \
+    program lets go of it, the earlier file is $NotPutBack.removing. The next Setup or \
+    uninstaller puts it back before anything else."
+LangString NotPutBack ${LANG_GERMAN} "Es ließ sich nicht alles wiederherstellen, wie es war: \
+    Ein anderes Programm hat die Datei, die $NotPutBack ersetzen sollte, noch geöffnet. Bis \
+    dieses Programm sie freigibt, ist die frühere Datei $NotPutBack.removing. \
+    Das nächste Setup oder Deinstallationsprogramm legt sie vor allem anderen zurück."
 LangString NoneRegistered ${LANG_ENGLISH} "No Varnolt installation is registered on this \
     computer, so this uninstaller in $INSTDIR removes nothing."
 LangString NoneRegistered ${LANG_GERMAN} "Auf diesem Computer ist keine Installation von Varnolt \
@@ -185,6 +193,10 @@ Var HeldLink
 Var Chosen
 ; The earlier installation in another folder that an install replaces, or "".
 Var OldDir
+; 1 when an install updates the installation registered in $INSTDIR.
+Var InPlace
+; A file moved aside that an undone run could not put back, or "".
+Var NotPutBack
 ; The topmost folder an install created for $INSTDIR, or "".
 Var MadeTop
 ; The files an install writes, each held from its making to the end of the
@@ -193,6 +205,8 @@ Var NewExe
 Var NewLicence
 Var NewUninstaller
 Var NewLink
+; The size of the files an install writes, in KB (see MakeNewFiles).
+Var SizeKB
 ; 1 once an install has begun to write the registration.
 Var WroteRegistration
 ; The registration as it was before an install wrote it: each value, and
@@ -454,18 +468,37 @@ Function ${un}MoveAside
     System::Call 'kernel32::CreateFileW(w "$R0.removing", i 0xC0010000, i 4, p 0, i 3, i 0x80, p 0) p .R1'
     ${If} $R1 P= -1
         StrCpy $R1 ""
-        Rename "$R0.removing" "$R0"
+        Call ${un}PutBackFile
         StrCpy $R9 $R0
     ${EndIf}
 FunctionEnd
 
+; The folder of the installation registered, in $R0, or "" when none is. A
+; registration names a folder of ours only when it is whole as Setup writes
+; it: every value that names the folder names the same one. A folder named in
+; one value alone (an edited InstallLocation or UninstallString) may be
+; someone else's, and then none is ours: what is in the way stays there.
+Function ${un}Ours
+    Push $R1
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+        ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayName"
+        ${IfThen} $R1 S!= "Varnolt" ${|} StrCpy $R0 "" ${|}
+        ; (The folder's own spelling in each, whatever its case.)
+        ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "UninstallString"
+        ${IfThen} $R1 != '"$R0\uninstall.exe"' ${|} StrCpy $R0 "" ${|}
+        ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "QuietUninstallString"
+        ${IfThen} $R1 != '"$R0\uninstall.exe" /S' ${|} StrCpy $R0 "" ${|}
+        ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayIcon"
+        ${IfThen} $R1 != "$R0\Varnolt.exe,0" ${|} StrCpy $R0 "" ${|}
+    ${EndIf}
+    Pop $R1
+FunctionEnd
+
 ; What a run ended by force moved aside, put back (see PutBackCutOff above).
 Function ${un}PutBackCutOff
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "UninstallString"
-    ; Only a registration as Setup writes it names a folder of ours.
+    Call ${un}Ours
     ${If} $R0 != ""
-    ${AndIf} $R1 == '"$R0\uninstall.exe"'
         !insertmacro PutBackCutOff "$R0\Varnolt.exe"
         !insertmacro PutBackCutOff "$R0\LICENSE"
         !insertmacro PutBackCutOff "$R0\uninstall.exe"
@@ -473,10 +506,39 @@ Function ${un}PutBackCutOff
     ${EndIf}
 FunctionEnd
 
+; Puts the file $R0 moved aside, held in $R1, back where it was, and lets it
+; go. The name can still be taken for a moment by the file that replaced it
+; (see RenameUndone), so the rename is tried for up to 10 s; when it still
+; fails, $NotPutBack names the file, which is left moved aside.
+Function ${un}PutBackFile
+    Push $R2
+    StrCpy $R2 0
+    ${Do}
+        ClearErrors
+        Rename "$R0.removing" "$R0"
+        ${IfNotThen} ${Errors} ${|} ${ExitDo} ${|}
+        IntOp $R2 $R2 + 1
+        ${If} $R2 >= 100
+            StrCpy $NotPutBack "$R0"
+            ${ExitDo}
+        ${EndIf}
+        Sleep 100
+    ${Loop}
+    System::Call 'kernel32::CloseHandle(p R1)'
+    Pop $R2
+FunctionEnd
+
 ; Called with $R9 naming what could not be changed, every step undone: says
 ; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
-; a silent run does.
+; a silent run does. A file that could not be put back is not "nothing
+; changed": that is said instead, with exit code 3, and no Retry (the next run
+; puts it back first, see PutBackCutOff).
 Function ${un}RetryOrStop
+    ${If} $NotPutBack != ""
+        MessageBox MB_ICONSTOP "$(NotPutBack)" /SD IDOK
+        SetErrorLevel 3
+        Abort
+    ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(InUse)" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort
@@ -497,11 +559,12 @@ FunctionEnd
 !macroend
 
 ; Puts the file PATH moved aside into HELD back where it was, still held, so
-; that no one has it between.
-!macro PutBack HELD PATH
+; that no one has it between (see PutBackFile).
+!macro PutBack UN HELD PATH
     ${If} ${HELD} != ""
-        Rename "${PATH}.removing" "${PATH}"
-        System::Call 'kernel32::CloseHandle(p ${HELD})'
+        StrCpy $R0 "${PATH}"
+        StrCpy $R1 ${HELD}
+        Call ${UN}PutBackFile
         StrCpy ${HELD} ""
     ${EndIf}
 !macroend
@@ -593,6 +656,65 @@ FunctionEnd
     ${EndIf}
 !macroend
 
+; FILE_RENAME_INFORMATION: where its name's length and the name lie, and its
+; size without the name.
+!if "${ARCH}" == "win64"
+    !define RENAME_LENGTH_AT 16
+    !define RENAME_NAME_AT 20
+!else
+    !define RENAME_LENGTH_AT 8
+    !define RENAME_NAME_AT 12
+!endif
+
+; Renames the file this run wrote as $R0, held in $R1, to $R0.undone through
+; that handle, so that its name is free at once for the file it replaced. A
+; file to be deleted keeps its name until the last handle goes, and another
+; program can hold one without any sharing (opened for its attributes alone,
+; as a scanner may); the name would then stay taken, and the file moved aside
+; could not go back. Where the rename cannot be made (a file of that name is
+; there), the file keeps its name, and PutBack waits for it. $R0 is kept.
+Function RenameUndone
+    Push $R0
+    StrCpy $R2 "$R0.undone"
+    ; The name as the system's own calls take it.
+    StrCpy $R3 $R2 2
+    ${If} $R3 == "\\"
+        StrCpy $R2 $R2 "" 2
+        StrCpy $R2 "\??\UNC\$R2"
+    ${Else}
+        StrCpy $R2 "\??\$R2"
+    ${EndIf}
+    StrLen $R3 $R2
+    IntOp $R3 $R3 * 2
+    IntOp $R4 $R3 + ${RENAME_NAME_AT}
+    IntOp $R4 $R4 + 2
+    ; Zeroed: replace nothing, no folder the name is relative to.
+    System::Alloc $R4
+    Pop $R5
+    IntPtrOp $R6 $R5 + ${RENAME_LENGTH_AT}
+    System::Call '*$R6(i R3)'
+    IntPtrOp $R6 $R5 + ${RENAME_NAME_AT}
+    System::Call 'kernel32::lstrcpyW(p R6, w R2)'
+    ; IO_STATUS_BLOCK; FileRenameInformation
+    System::Alloc 16
+    Pop $R7
+    System::Call 'ntdll::NtSetInformationFile(p R1, p R7, p R5, i R4, i 10) i .R8'
+    System::Free $R7
+    System::Free $R5
+    Pop $R0
+FunctionEnd
+
+; Deletes the file this run wrote as PATH, held in HELD, when it is let go,
+; its name free first (see RenameUndone).
+!macro DiscardNew HELD PATH
+    ${If} ${HELD} != ""
+        StrCpy $R0 "${PATH}"
+        StrCpy $R1 ${HELD}
+        Call RenameUndone
+        !insertmacro Discard ${HELD} ""
+    ${EndIf}
+!macroend
+
 ; Lets the file kept in HELD go, for everyone to use.
 !macro Release HELD
     System::Call 'kernel32::CloseHandle(p ${HELD})'
@@ -632,8 +754,8 @@ unusable:
 FunctionEnd
 
 ; Sets $0 to a message when the folder holds a file named like one of ours that
-; this installer did not put there (the folder is not where the uninstall entry
-; says Varnolt is), else to "".
+; this installer did not put there (the folder is not the installation
+; registered, see Ours), else to "".
 Function CheckFolder
     StrCpy $0 ""
     ${If} ${FileExists} "$INSTDIR"
@@ -641,7 +763,7 @@ Function CheckFolder
         StrCpy $0 "$(FolderIsAFile)"
         Return
     ${EndIf}
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    Call Ours
     ${If} $R0 != ""
         StrCpy $R1 "$INSTDIR"
         Call SameFolder
@@ -699,7 +821,7 @@ Function RegisteredUnlessNamed
         IntOp $R2 $R2 + 1
     ${Loop}
     StrCpy $Chosen "$INSTDIR"
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    Call Ours
     Call FullPath
     ${If} $R0 != ""
         StrCpy $Chosen $R0
@@ -720,6 +842,7 @@ Function .onInit
     ${If} $0 != ""
         Call Unusable
     ${EndIf}
+    Call MakeNewFiles
 FunctionEnd
 
 Function DirectoryLeave
@@ -744,13 +867,6 @@ Function DirectoryLeave
     ${EndIf}
 FunctionEnd
 
-; Adds the size in bytes of FILE to $0.
-!macro AddFileSize FILE
-    FileOpen $1 "${FILE}" r
-    FileSeek $1 0 END $2
-    FileClose $1
-    IntOp $0 $0 + $2
-!macroend
 
 !macro SaveString NAME
     ClearErrors
@@ -798,17 +914,17 @@ Function Undo
         ${EndIf}
         StrCpy $WroteRegistration ""
     ${EndIf}
-    !insertmacro Discard $NewLink ""
-    !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"
-    !insertmacro Discard $NewUninstaller ""
-    !insertmacro Discard $NewLicence ""
-    !insertmacro Discard $NewExe ""
-    !insertmacro PutBack $OldUninstaller "$OldDir\uninstall.exe"
-    !insertmacro PutBack $OldLicence "$OldDir\LICENSE"
-    !insertmacro PutBack $OldExe "$OldDir\Varnolt.exe"
-    !insertmacro PutBack $HeldUninstaller "$INSTDIR\uninstall.exe"
-    !insertmacro PutBack $HeldLicence "$INSTDIR\LICENSE"
-    !insertmacro PutBack $HeldExe "$INSTDIR\Varnolt.exe"
+    !insertmacro DiscardNew $NewLink "$SMPROGRAMS\Varnolt.lnk"
+    !insertmacro PutBack "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    !insertmacro DiscardNew $NewUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro DiscardNew $NewLicence "$INSTDIR\LICENSE"
+    !insertmacro DiscardNew $NewExe "$INSTDIR\Varnolt.exe"
+    !insertmacro PutBack "" $OldUninstaller "$OldDir\uninstall.exe"
+    !insertmacro PutBack "" $OldLicence "$OldDir\LICENSE"
+    !insertmacro PutBack "" $OldExe "$OldDir\Varnolt.exe"
+    !insertmacro PutBack "" $HeldUninstaller "$INSTDIR\uninstall.exe"
+    !insertmacro PutBack "" $HeldLicence "$INSTDIR\LICENSE"
+    !insertmacro PutBack "" $HeldExe "$INSTDIR\Varnolt.exe"
     ${If} $MadeTop != ""
         ; The working folder must not keep one of them.
         SetOutPath "$TEMP"
@@ -841,22 +957,28 @@ Function Install
         CreateDirectory "$INSTDIR"
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
     ${EndIf}
-    !insertmacro Aside "" $HeldExe "$INSTDIR\Varnolt.exe"
-    !insertmacro Aside "" $HeldLicence "$INSTDIR\LICENSE"
-    !insertmacro Aside "" $HeldUninstaller "$INSTDIR\uninstall.exe"
+    ${If} $InPlace == 1
+        !insertmacro Aside "" $HeldExe "$INSTDIR\Varnolt.exe"
+        !insertmacro Aside "" $HeldLicence "$INSTDIR\LICENSE"
+        !insertmacro Aside "" $HeldUninstaller "$INSTDIR\uninstall.exe"
+    ${EndIf}
     ${If} $OldDir != ""
         !insertmacro Aside "" $OldExe "$OldDir\Varnolt.exe"
         !insertmacro Aside "" $OldLicence "$OldDir\LICENSE"
         !insertmacro Aside "" $OldUninstaller "$OldDir\uninstall.exe"
     ${EndIf}
 
-    ; Each name is free now: what was there is aside, or was not there when
-    ; CheckFolder looked under the lock (and a file someone puts there since
-    ; stands in the way of PlaceNew).
+    ; Each name is free now, or taken by a file that is not ours (one that
+    ; arrived after CheckFolder looked, or in a folder not registered), which
+    ; then stands in the way of PlaceNew, untouched.
     !insertmacro PlaceNew $NewExe "$PLUGINSDIR\new\Varnolt.exe" "$INSTDIR\Varnolt.exe"
     !insertmacro PlaceNew $NewLicence "$PLUGINSDIR\new\LICENSE" "$INSTDIR\LICENSE"
     !insertmacro PlaceNew $NewUninstaller "$PLUGINSDIR\new\uninstall.exe" "$INSTDIR\uninstall.exe"
-    !insertmacro Aside "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ; The link is the installation registered's, if there is one.
+    ${If} $InPlace == 1
+    ${OrIf} $OldDir != ""
+        !insertmacro Aside "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    ${EndIf}
     ${If} $R9 == ""
         ; A link records the program it starts and its working folder (the
         ; output folder), not where it lies itself.
@@ -881,13 +1003,6 @@ Function Install
         !insertmacro SaveDword NoModify
         !insertmacro SaveDword NoRepair
         !insertmacro SaveDword EstimatedSize
-        ; What this installer wrote, in KB, whatever else shares the folder.
-        StrCpy $0 0
-        !insertmacro AddFileSize "$PLUGINSDIR\new\Varnolt.exe"
-        !insertmacro AddFileSize "$PLUGINSDIR\new\LICENSE"
-        !insertmacro AddFileSize "$PLUGINSDIR\new\uninstall.exe"
-        IntOp $0 $0 + 1023
-        IntOp $0 $0 / 1024
         StrCpy $WroteRegistration 1
         ClearErrors
         WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnolt"
@@ -899,7 +1014,7 @@ Function Install
         WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
         WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $SizeKB
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
     ; Every new file in place and registered: they stay, still held by this
@@ -930,8 +1045,54 @@ Function Install
     StrCpy $WroteRegistration ""
 FunctionEnd
 
+Section "Varnolt" SecVarnolt
+    ; Under the lock, the folder rule and the registration once more, as they
+    ; are now.
+    Call CheckFolder
+    ${If} $0 != ""
+        MessageBox MB_ICONSTOP "$0" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
+
+    ; The installation registered is updated in place, or goes with this
+    ; one's arrival when it is in another folder. Only files of the
+    ; installation registered are ours to move aside: in any other folder
+    ; (one this run makes among them) a name already taken, whenever its file
+    ; arrived, stands in the way.
+    StrCpy $OldDir ""
+    StrCpy $InPlace ""
+    Call Ours
+    ${If} $R0 != ""
+        StrCpy $R1 "$INSTDIR"
+        Call SameFolder
+        ${If} $R2 == 1
+            StrCpy $InPlace 1
+        ${Else}
+            Call FullPath
+            StrCpy $OldDir $R0
+        ${EndIf}
+    ${EndIf}
+
+    ${Do}
+        Call Install
+        ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
+        Call RetryOrStop
+    ${Loop}
+SectionEnd
+
+; Adds the size in bytes of FILE to $SizeKB.
+!macro AddFileSize FILE
+    FileOpen $1 "${FILE}" r
+    FileSeek $1 0 END $2
+    FileClose $1
+    IntOp $SizeKB $SizeKB + $2
+!macroend
+
 ; What an install writes, made once in a folder of the run's own, from which
-; PlaceNew copies each into its place.
+; PlaceNew copies each into its place, and their size: NSIS counts no file it
+; does not write itself, so the folder page's "Space required" and its check
+; of the free space are given it here, and Apps & features the same.
 Function MakeNewFiles
     InitPluginsDir
     ClearErrors
@@ -946,42 +1107,16 @@ Function MakeNewFiles
         SetErrorLevel 2
         Abort
     ${EndIf}
+    ; In KB, rounded up; the link, some hundred bytes, is made later, for
+    ; the folder it names, and is not counted.
+    StrCpy $SizeKB 0
+    !insertmacro AddFileSize "$PLUGINSDIR\new\Varnolt.exe"
+    !insertmacro AddFileSize "$PLUGINSDIR\new\LICENSE"
+    !insertmacro AddFileSize "$PLUGINSDIR\new\uninstall.exe"
+    IntOp $SizeKB $SizeKB + 1023
+    IntOp $SizeKB $SizeKB / 1024
+    SectionSetSize ${SecVarnolt} $SizeKB
 FunctionEnd
-
-Section "Varnolt"
-    ; Under the lock, the folder rule and the registration once more, as they
-    ; are now.
-    Call CheckFolder
-    ${If} $0 != ""
-        MessageBox MB_ICONSTOP "$0" /SD IDOK
-        SetErrorLevel 2
-        Abort
-    ${EndIf}
-
-    ; An earlier installation in another folder goes with this one's
-    ; arrival. Only a registration as this installer writes it counts: a
-    ; folder named in it alone (an edited InstallLocation) may be someone
-    ; else's.
-    StrCpy $OldDir ""
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "UninstallString"
-    ${If} $R0 != ""
-    ${AndIf} $R3 == '"$R0\uninstall.exe"'
-        StrCpy $R1 "$INSTDIR"
-        Call SameFolder
-        ${If} $R2 != 1
-            Call FullPath
-            StrCpy $OldDir $R0
-        ${EndIf}
-    ${EndIf}
-
-    Call MakeNewFiles
-    ${Do}
-        Call Install
-        ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
-        Call RetryOrStop
-    ${Loop}
-SectionEnd
 
 ; An uninstaller removes only the installation it belongs to: the one
 ; registered in its own folder ($INSTDIR: where uninstall.exe is, or what _?=
@@ -989,7 +1124,7 @@ SectionEnd
 ; registration does not name $INSTDIR, else "".
 Function un.Registered
     StrCpy $0 ""
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    Call un.Ours
     ${If} $R0 == ""
         StrCpy $0 "$(NoneRegistered)"
         Return
@@ -1052,10 +1187,10 @@ Function un.Remove
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
     ${If} $R9 != ""
-        !insertmacro PutBack $HeldLink "$SMPROGRAMS\Varnolt.lnk"
-        !insertmacro PutBack $HeldLicence "$INSTDIR\LICENSE"
-        !insertmacro PutBack $HeldExe "$INSTDIR\Varnolt.exe"
-        !insertmacro PutBack $HeldUninstaller "$INSTDIR\uninstall.exe"
+        !insertmacro PutBack "un." $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+        !insertmacro PutBack "un." $HeldLicence "$INSTDIR\LICENSE"
+        !insertmacro PutBack "un." $HeldExe "$INSTDIR\Varnolt.exe"
+        !insertmacro PutBack "un." $HeldUninstaller "$INSTDIR\uninstall.exe"
         Return
     ${EndIf}
     !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"

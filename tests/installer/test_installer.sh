@@ -412,20 +412,6 @@ status=$?
 [ $status -eq 2 ] || fail "the uninstaller ended with $status with nothing installed"
 untouched "$drive_c/Unpacked" "by an uninstaller with nothing installed"
 
-echo "== a registration whose InstallLocation alone names someone else's folder"
-# Its uninstall.exe is another program's: Setup neither runs nor removes it.
-foreign "$drive_c/Theirs" LICENSE
-cp "$drive_c/windows/system32/hostname.exe" "$drive_c/Theirs/uninstall.exe" || fail "no hostname.exe to copy"
-plant "$drive_c/Theirs/uninstall.exe"
-(cd "$drive_c/Theirs" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs.sha256" ||
-    fail "could not record C:\\Theirs"
-install 'to have one registered'
-wine_run 60 reg add "HKLM\\$uninstall_key" /v InstallLocation /d 'C:\Theirs' /f ||
-    fail "could not edit the registration: reg add ended with $?"
-install 'elsewhere, with the edited registration' '/D=C:\Fresh'
-untouched "$drive_c/Theirs" "by an install that found them registered"
-probe 'C:\Fresh\Varnolt' 'Installed.AppsAndFeaturesEntry'
-
 # The registered folder into $installed, "" when none is. Wine's reg prints
 # its errors on standard output and ends with 1 both when the key or value is
 # not there and when Wine could not start it at all ("Application could not be
@@ -521,6 +507,40 @@ run_exactly() { # run_exactly EXIT COMMAND_LINE
     VARNOLT_EXIT="$1" VARNOLT_RUN="$2" probe '' 'Setup.SilentRunEndsWith'
     settle "$2"
 }
+
+echo "== a registration that names someone else's folder in one value alone"
+# InstallLocation, or UninstallString, edited to name C:\Theirs\Varnolt, which
+# holds another program's LICENSE and uninstall.exe: no run takes either
+# folder for Varnolt's, nor the link for the installation's. Setup into that
+# folder, the registered one, a new one, and the uninstaller each refuse, and
+# change nothing.
+fresh 'C:\Fresh\Varnolt'
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
+foreign "$drive_c/Theirs/Varnolt" LICENSE
+cp "$drive_c/windows/system32/hostname.exe" "$drive_c/Theirs/Varnolt/uninstall.exe" || fail "no hostname.exe to copy"
+plant "$drive_c/Theirs/Varnolt/uninstall.exe"
+(cd "$drive_c/Theirs/Varnolt" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs/Varnolt.sha256" ||
+    fail "could not record C:\\Theirs\\Varnolt"
+waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+for edit in 'InstallLocation|C:\Theirs\Varnolt|C:\Fresh\Varnolt' \
+    'UninstallString|"C:\Theirs\Varnolt\uninstall.exe"|"C:\Fresh\Varnolt\uninstall.exe"'; do
+    IFS='|' read -r value edited was <<<"$edit"
+    wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$edited" /f ||
+        fail "could not edit $value: reg add ended with $?"
+    for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Theirs" "$VARNOLT_SETUP /S /D=C:\\Fresh" \
+        "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
+        echo "-- $value $edited: $run"
+        run_exactly 2 "$run"
+        untouched "$drive_c/Theirs/Varnolt" "by $run"
+        [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
+    done
+    wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$was" /f ||
+        fail "could not put $value back: reg add ended with $?"
+    unchanged 'C:\Fresh\Varnolt' "$before" "by the runs that found $value edited"
+done
+rm -rf "$drive_c/Theirs" || fail "could not remove C:\\Theirs"
+whole "after the runs that found the registration edited"
 
 echo "== each file held open in each sharing mode"
 fresh 'C:\Fresh\Varnolt'
