@@ -11,9 +11,11 @@
 ; be deleted when let go until all are in place, then the registration; any
 ; step that fails undoes every step before it, so the machine holds the one
 ; installation it had or the one it was asked for. Only then are the files
-; moved aside deleted. What a run ended by force had moved aside, the next
-; run puts back first. A failure says so and offers Retry and Cancel
-; (silently: exit code 2); it never ends the person's program.
+; moved aside deleted. Each step is written to a journal before it is taken;
+; the next run reads what a run ended by force left, and undoes it (or
+; finishes it, past its commit) before anything else. A failure says so and
+; offers Retry and Cancel (silently: exit code 2); it never ends the person's
+; program.
 ; Every folder (/D=, the folder page, the registry) is taken in the system's
 ; own spelling of its full path (GetFullPathNameW), once, before any rule reads
 ; it or any comparison; one whose folder Varnolt would not fit Windows' paths
@@ -50,6 +52,11 @@ SetDateSave off
 ; longer path is written with no target at all). Defined before the messages
 ; that name it: a name not yet defined stays in a text as written, unnoticed.
 !define MAX_FOLDER 236
+; Where a run keeps its journal (see JournalBegin), and its first line: in
+; ProgramData, $APPDATA once the shell's folders are all users'.
+!define JOURNAL_DIR "$APPDATA\Varnolt Setup"
+!define JOURNAL "$APPDATA\Varnolt Setup\journal"
+!define JOURNAL_HEADER "Varnolt journal 1"
 
 Name "Varnolt"
 OutFile "${OUTFILE}"
@@ -161,14 +168,36 @@ LangString CannotPrepare ${LANG_ENGLISH} "Setup cannot prepare its files in $PLU
     full, or no permission). Nothing has been changed."
 LangString CannotPrepare ${LANG_GERMAN} "Setup kann seine Dateien nicht in $PLUGINSDIR vorbereiten \
     (der Datenträger ist voll, oder es fehlt die Berechtigung). Es wurde nichts geändert."
-LangString NotPutBack ${LANG_ENGLISH} "Not everything could be put back as it was: \
-    another program still has open the file that was to replace $NotPutBack. Until that \
-    program lets go of it, the earlier file is $NotPutBack.removing. The next Setup or \
-    uninstaller puts it back before anything else."
-LangString NotPutBack ${LANG_GERMAN} "Es ließ sich nicht alles wiederherstellen, wie es war: \
-    Ein anderes Programm hat die Datei, die $NotPutBack ersetzen sollte, noch geöffnet. Bis \
-    dieses Programm sie freigibt, ist die frühere Datei $NotPutBack.removing. \
-    Das nächste Setup oder Deinstallationsprogramm legt sie vor allem anderen zurück."
+LangString CannotUndo ${LANG_ENGLISH} "Not everything could be put back as it was: $Failed \
+    is held by another program, or stands in the way. Setup has noted what is left to do; the \
+    next Setup or uninstaller does it before anything else. Please close that program, then \
+    run Setup again."
+LangString CannotUndo ${LANG_GERMAN} "Es ließ sich nicht alles wiederherstellen, wie es war: \
+    $Failed ist von einem anderen Programm geöffnet oder steht im Weg. Setup hat sich gemerkt, \
+    was noch zu tun ist; das nächste Setup oder Deinstallationsprogramm erledigt es vor allem \
+    anderen. Bitte schließen Sie dieses Programm und starten Sie Setup dann erneut."
+LangString CleanUpLeft ${LANG_ENGLISH} "The change is made, but $Failed, which it replaced \
+    or removed, could not be deleted yet (another program has it open). The next Setup or \
+    uninstaller deletes it before anything else."
+LangString CleanUpLeft ${LANG_GERMAN} "Die Änderung ist gemacht, aber $Failed, das sie ersetzt \
+    oder entfernt hat, ließ sich noch nicht löschen (ein anderes Programm hat es geöffnet). Das \
+    nächste Setup oder Deinstallationsprogramm löscht es vor allem anderen."
+LangString CannotRecover ${LANG_ENGLISH} "An earlier run of Varnolt's Setup or uninstaller was \
+    cut off, and what it did cannot all be undone yet: $Failed is held by another program, or \
+    stands in the way. Please close that program, then run Setup again; it finishes the undo \
+    first."
+LangString CannotRecover ${LANG_GERMAN} "Ein früherer Lauf von Varnolts Setup oder \
+    Deinstallationsprogramm wurde abgebrochen, und was er tat, lässt sich noch nicht ganz \
+    rückgängig machen: $Failed ist von einem anderen Programm geöffnet oder steht im Weg. \
+    Bitte schließen Sie dieses Programm und starten Sie Setup dann erneut; es macht zuerst \
+    den Rest rückgängig."
+LangString JournalBad ${LANG_ENGLISH} "Setup cannot read the journal an earlier run left in \
+    ${JOURNAL}, or it names files that are not Varnolt's. Setup changes nothing while it is \
+    there: please look at it, and remove it once the earlier run's files are as they should be."
+LangString JournalBad ${LANG_GERMAN} "Setup kann das Protokoll nicht lesen, das ein früherer \
+    Lauf in ${JOURNAL} hinterlassen hat, oder es nennt Dateien, die nicht Varnolts sind. \
+    Solange es da ist, ändert Setup nichts: Bitte sehen Sie es sich an und entfernen Sie es, \
+    wenn die Dateien des früheren Laufs so sind, wie sie sein sollen."
 LangString NoneRegistered ${LANG_ENGLISH} "No Varnolt installation is registered on this \
     computer, so this uninstaller in $INSTDIR removes nothing."
 LangString NoneRegistered ${LANG_GERMAN} "Auf diesem Computer ist keine Installation von Varnolt \
@@ -195,10 +224,28 @@ Var Chosen
 Var OldDir
 ; 1 when an install updates the installation registered in $INSTDIR.
 Var InPlace
-; A file moved aside that an undone run could not put back, or "".
-Var NotPutBack
-; The topmost folder an install created for $INSTDIR, or "".
-Var MadeTop
+; The journal (see JournalBegin): its handle while a run writes it, or "";
+; the record to write; what reading it and acting on it keeps.
+Var Journal
+Var Record
+Var Line
+Var Field
+Var Kind
+Var Path
+Var Sum
+Var Committed
+Var LastMade
+Var Id
+Var Top
+Var Gone
+; 1 when the journal a run left cannot be read or names what is not ours.
+Var JournalBad
+; What a step being undone or finished could not do, or "".
+Var Failed
+; The bytes of each file an install writes (see Checksum).
+Var SumExe
+Var SumLicence
+Var SumUninstaller
 ; The files an install writes, each held from its making to the end of the
 ; run (see PlaceNew): the handle, or "".
 Var NewExe
@@ -207,38 +254,33 @@ Var NewUninstaller
 Var NewLink
 ; The size of the files an install writes, in KB (see MakeNewFiles).
 Var SizeKB
-; 1 once an install has begun to write the registration.
-Var WroteRegistration
-; The registration as it was before an install wrote it: each value, and
-; whether it was there; HadAny is 1 when any of them was.
-Var HadAny
-!macro RegistrationValue NAME
-    Var Saved${NAME}
-    Var Had${NAME}
-!macroend
-!insertmacro RegistrationValue DisplayName
-!insertmacro RegistrationValue DisplayVersion
-!insertmacro RegistrationValue Publisher
-!insertmacro RegistrationValue DisplayIcon
-!insertmacro RegistrationValue InstallLocation
-!insertmacro RegistrationValue UninstallString
-!insertmacro RegistrationValue QuietUninstallString
-!insertmacro RegistrationValue NoModify
-!insertmacro RegistrationValue NoRepair
-!insertmacro RegistrationValue EstimatedSize
 
-; A run that was killed leaves what it had moved aside as NAME.removing, and
-; nothing of what it wrote: those files were marked to be deleted as its
-; handles closed (PlaceNew). (The power gone closes no handle: what it wrote
-; stays.) So a file of the
-; registered installation, or its link, that is missing while its
-; NAME.removing is there was moved aside by such a run, and goes back before
-; anything else is read. (A NAME.removing beside its NAME is not known to be
-; ours: it stays, in the way, as MoveAside says.)
-!macro PutBackCutOff PATH
-    ${IfNot} ${FileExists} "${PATH}"
-    ${AndIf} ${FileExists} "${PATH}.removing"
-        Rename "${PATH}.removing" "${PATH}"
+; The registration's values as they are, each a record, before the run
+; changes any ($R9 names the entry when one cannot be recorded whole: a value
+; with a line break, or longer than a line of the journal holds).
+!macro JournalValue UN KIND NAME
+    ${If} $R9 == ""
+        ClearErrors
+        ReadReg${KIND} $Field HKLM "${UNINSTALL_KEY}" "${NAME}"
+        ${If} ${Errors}
+            StrCpy $Record "reg|${NAME}|${KIND}||"
+        ${Else}
+            StrCpy $Kind 1
+            StrCpy $Record "reg|${NAME}|${KIND}|1|$Field"
+            StrCpy $Path $Field
+            Push $0
+            Push $1
+            StrCpy $0 $Field
+            System::Call 'shlwapi::StrCSpnW(w r0, w "$\r$\n") i .r1'
+            StrLen $0 $0
+            ${If} $1 < $0
+            ${OrIf} $0 > 900
+                StrCpy $R9 "$(TheEntry)"
+            ${EndIf}
+            Pop $1
+            Pop $0
+        ${EndIf}
+        Call ${UN}JournalWrite
     ${EndIf}
 !macroend
 
@@ -450,9 +492,9 @@ Function ${un}MoveAside
         Return
     ${EndIf}
     ; The rename never replaces: a NAME.removing already there beside its
-    ; NAME (someone else's, or left by a run cut off in the moment after its
-    ; registration) is not known to be ours, so it stands in the way, named,
-    ; and is never deleted.
+    ; NAME is someone else's (what a run ended by force left, its journal
+    ; has put back or deleted before this run began), so it stands in the
+    ; way, named, and is never deleted.
     System::Call 'kernel32::MoveFileW(w R0, w "$R0.removing") i .R2 ?e'
     Pop $R3
     ${If} $R2 = 0
@@ -495,21 +537,561 @@ Function ${un}Ours
     Pop $R1
 FunctionEnd
 
-; What a run ended by force moved aside, put back (see PutBackCutOff above).
-Function ${un}PutBackCutOff
-    Call ${un}Ours
-    ${If} $R0 != ""
-        !insertmacro PutBackCutOff "$R0\Varnolt.exe"
-        !insertmacro PutBackCutOff "$R0\LICENSE"
-        !insertmacro PutBackCutOff "$R0\uninstall.exe"
-        !insertmacro PutBackCutOff "$SMPROGRAMS\Varnolt.lnk"
+; The journal: before each step that changes the machine, a run writes what
+; it is about to do as a record, and flushes it to the disk, so that the next
+; run can tell, after a kill at any moment, what this one did and what is
+; ours. UTF-16 text, a record a line, fields split by | (which no path or name
+; of ours holds): the first line "Varnolt journal 1", then
+;   dir|TOP|FOLDER        the folders from TOP down to FOLDER are to be made
+;   aside|PATH|SUM        PATH, whose bytes are SUM, is to be moved aside
+;   make|PATH             PATH is to be made new
+;   made|PATH|SUM|ID      PATH was made new, the file ID (see FileId);
+;                         written whole, its bytes are SUM
+;   notmade|PATH          PATH was not made: a file of someone else's has it
+;   regkey|HAD            whether the registration's key held any value
+;   reg|NAME|KIND|HAD|VALUE  the registration's value before it changes
+;                         (HAD 1 when it was there)
+;   gone|FOLDER           the folder goes once the run is over, if empty
+;   commit                the run is whole: only clean-up is left
+; SUM is SIZE:CRC32 of the file. The next run reads the journal under the
+; lock, before anything else: without commit it undoes every step, last
+; first; with it, it finishes the clean-up. Each of those steps is the same
+; when repeated, so a run ended while it acts on a journal leaves it to the
+; next. The journal goes once a run is over, so none is there between runs.
+
+; The bytes of the file $Path as SIZE:CRC32 in $Sum, or "" when it cannot be
+; read (not there, or held).
+Function ${un}Checksum
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    StrCpy $Sum ""
+    StrCpy $0 $Path
+    ; GENERIC_READ, shared for reading, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w r0, i 0x80000000, i 1, p 0, i 3, i 0x80, p 0) p .r1'
+    ${If} $1 P<> -1
+        System::Alloc 65536
+        Pop $2
+        StrCpy $3 0 ; the CRC so far
+        StrCpy $5 0 ; the size so far
+        ${Do}
+            System::Call 'kernel32::ReadFile(p r1, p r2, i 65536, *i .r4, p 0) i .r0'
+            ${If} $0 = 0
+                StrCpy $5 -1
+                ${ExitDo}
+            ${EndIf}
+            ${IfThen} $4 = 0 ${|} ${ExitDo} ${|}
+            System::Call 'ntdll::RtlComputeCrc32(i r3, p r2, i r4) i .r3'
+            IntOp $5 $5 + $4
+        ${Loop}
+        System::Free $2
+        System::Call 'kernel32::CloseHandle(p r1)'
+        ${If} $5 >= 0
+            IntFmt $3 "%08X" $3
+            StrCpy $Sum "$5:$3"
+        ${EndIf}
+    ${EndIf}
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
+; Which file $Path is, in $Id: its volume and its number there, or "" when it
+; cannot be opened (not there, or to be deleted). Opened for nothing but
+; that, which no sharing refuses.
+Function ${un}FileId
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    StrCpy $Id ""
+    StrCpy $0 $Path
+    ; no access, shared for everything, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w r0, i 0, i 7, p 0, i 3, i 0x80, p 0) p .r1'
+    ${If} $1 P<> -1
+        ; BY_HANDLE_FILE_INFORMATION: the volume's serial number at 28, the
+        ; file's index at 44 (high) and 48 (low).
+        System::Alloc 52
+        Pop $2
+        System::Call 'kernel32::GetFileInformationByHandle(p r1, p r2) i .r0'
+        ${If} $0 <> 0
+            IntPtrOp $3 $2 + 28
+            System::Call '*$3(i .r0)'
+            IntFmt $Id "%08X" $0
+            IntPtrOp $3 $2 + 44
+            System::Call '*$3(i .r0, i .r3)'
+            IntFmt $0 "%08X" $0
+            IntFmt $3 "%08X" $3
+            StrCpy $Id "$Id-$0$3"
+        ${EndIf}
+        System::Free $2
+        System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
+; A new journal for this run, its handle in $Journal; $R9 names it when it
+; cannot be written.
+Function ${un}JournalBegin
+    CreateDirectory "${JOURNAL_DIR}"
+    ClearErrors
+    FileOpen $Journal "${JOURNAL}" w
+    ${If} ${Errors}
+        StrCpy $Journal ""
+        StrCpy $R9 "${JOURNAL}"
+        Return
+    ${EndIf}
+    StrCpy $Record "${JOURNAL_HEADER}"
+    Call ${un}JournalWrite
+FunctionEnd
+
+; Writes $Record to the journal and flushes it to the disk, unless a step
+; before failed; $R9 names the journal when it cannot.
+Function ${un}JournalWrite
+    ${If} $R9 == ""
+        ClearErrors
+        FileWriteUTF16LE $Journal "$Record$\r$\n"
+        System::Call 'kernel32::FlushFileBuffers(p $Journal) i .s'
+        Pop $Field
+        ${If} ${Errors}
+        ${OrIf} $Field = 0
+            StrCpy $R9 "${JOURNAL}"
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+; A committed run's clean-up is over: the journal goes, or, when a file moved
+; aside could not be deleted, stays for the next run to finish it, and the
+; run says so, with exit code 3.
+Function ${un}CleanUpDone
+    ${If} $Failed == ""
+        Call ${un}JournalEnd
+    ${Else}
+        Call ${un}JournalClose
+        MessageBox MB_ICONEXCLAMATION "$(CleanUpLeft)" /SD IDOK
+        SetErrorLevel 3
+    ${EndIf}
+FunctionEnd
+
+; Lets the journal of this run go.
+Function ${un}JournalClose
+    ${If} $Journal != ""
+        FileClose $Journal
+        StrCpy $Journal ""
+    ${EndIf}
+FunctionEnd
+
+; The run is over and whole: its journal goes.
+Function ${un}JournalEnd
+    Call ${un}JournalClose
+    Delete "${JOURNAL}"
+    RMDir "${JOURNAL_DIR}"
+FunctionEnd
+
+Function ${un}JournalRegistration
+    ${If} $R9 == ""
+        ; Whether the key holds any value (it goes again when it held none).
+        StrCpy $Kind ""
+        EnumRegValue $Field HKLM "${UNINSTALL_KEY}" 0
+        ${IfThen} $Field != "" ${|} StrCpy $Kind 1 ${|}
+        StrCpy $Record "regkey|$Kind"
+        Call ${un}JournalWrite
+    ${EndIf}
+    !insertmacro JournalValue "${un}" Str DisplayName
+    !insertmacro JournalValue "${un}" Str DisplayVersion
+    !insertmacro JournalValue "${un}" Str Publisher
+    !insertmacro JournalValue "${un}" Str DisplayIcon
+    !insertmacro JournalValue "${un}" Str InstallLocation
+    !insertmacro JournalValue "${un}" Str UninstallString
+    !insertmacro JournalValue "${un}" Str QuietUninstallString
+    !insertmacro JournalValue "${un}" DWORD NoModify
+    !insertmacro JournalValue "${un}" DWORD NoRepair
+    !insertmacro JournalValue "${un}" DWORD EstimatedSize
+FunctionEnd
+
+; Removes the folder $R0 if nothing is in it. Something of the system's can
+; hold a folder for a moment after a link to a program in it was made (Wine's
+; shell does, some 2 s), so an empty folder is tried for up to 10 s.
+Function ${un}RemoveEmptyFolder
+    Push $R1
+    Push $R2
+    Push $R3
+    ; The working folder must not be it.
+    SetOutPath "$TEMP"
+    StrCpy $R1 0
+    ${Do}
+        ClearErrors
+        RMDir $R0
+        ${IfNotThen} ${Errors} ${|} ${ExitDo} ${|}
+        ${IfNotThen} ${FileExists} "$R0\*.*" ${|} ${ExitDo} ${|}
+        ; Empty: only . and .. are found.
+        FindFirst $R2 $R3 "$R0\*.*"
+        ${Do}
+            ${If} $R3 != "."
+            ${AndIf} $R3 != ".."
+                ${ExitDo}
+            ${EndIf}
+            FindNext $R2 $R3
+        ${Loop}
+        FindClose $R2
+        ${IfThen} $R3 != "" ${|} ${ExitDo} ${|}
+        IntOp $R1 $R1 + 1
+        ${IfThen} $R1 >= 100 ${|} ${ExitDo} ${|}
+        Sleep 100
+    ${Loop}
+    Pop $R3
+    Pop $R2
+    Pop $R1
+FunctionEnd
+
+; $Line's first field into $Field, the rest after its | left in $Line.
+Function ${un}NextField
+    Push $0
+    Push $1
+    StrCpy $0 $Line
+    System::Call 'shlwapi::StrCSpnW(w r0, w "|") i .r1'
+    StrCpy $Field $Line $1
+    IntOp $1 $1 + 1
+    StrCpy $Line $Line "" $1
+    Pop $1
+    Pop $0
+FunctionEnd
+
+; Whether $Path is a file the journal may name, in $Field (1 or ""): one of
+; the three in a folder Varnolt (the only kind Setup installs into), or the
+; Start-menu link.
+Function ${un}OurName
+    Push $R0
+    Push $R1
+    StrCpy $Field ""
+    StrCpy $R0 $Path
+    Call ${un}Parent
+    StrLen $R1 $R0
+    IntOp $R1 $R1 + 1
+    StrCpy $R1 $Path "" $R1
+    ${If} $Path == "$SMPROGRAMS\Varnolt.lnk"
+        StrCpy $Field 1
+    ${ElseIf} $R1 == "Varnolt.exe"
+    ${OrIf} $R1 == "LICENSE"
+    ${OrIf} $R1 == "uninstall.exe"
+        StrCpy $R1 $R0 "" -8
+        ${IfThen} $R1 == "\${FOLDER}" ${|} StrCpy $Field 1 ${|}
+    ${EndIf}
+    Pop $R1
+    Pop $R0
+FunctionEnd
+
+; Whether $Path is a folder the journal may name, in $Field (1 or ""): a
+; folder Varnolt.
+Function ${un}OurFolder
+    StrCpy $Field $Path "" -8
+    ${If} $Field == "\${FOLDER}"
+        StrCpy $Field 1
+    ${Else}
+        StrCpy $Field ""
+    ${EndIf}
+FunctionEnd
+
+; Checks the record in $Line: $Field is 1 when it is one the journal writes,
+; naming only files and folders of ours, else "". $Kind is its kind.
+Function ${un}ValidRecord
+    Push $Line
+    Call ${un}NextField
+    StrCpy $Kind $Field
+    StrCpy $Field ""
+    ${If} $Kind == "commit"
+        ${IfThen} $Line == "" ${|} StrCpy $Field 1 ${|}
+    ${ElseIf} $Kind == "aside"
+    ${OrIf} $Kind == "made"
+        Call ${un}NextField
+        StrCpy $Path $Field
+        Call ${un}OurName
+        ${If} $Field == 1
+            ; SIZE:CRC, and for a file made its identity, the last
+            Call ${un}NextField
+            StrCpy $Sum $Field
+            StrCpy $Field ""
+            ${If} $Kind == "made"
+                StrCpy $Id $Line
+                Call ${un}NextField
+                ${IfThen} $Id == "" ${|} StrCpy $Sum "" ${|}
+            ${EndIf}
+            ${If} $Sum != ""
+            ${AndIf} $Line == ""
+                StrCpy $Field 1
+            ${EndIf}
+        ${EndIf}
+    ${ElseIf} $Kind == "make"
+    ${OrIf} $Kind == "notmade"
+        StrCpy $Path $Line
+        Call ${un}OurName
+    ${ElseIf} $Kind == "gone"
+        StrCpy $Path $Line
+        Call ${un}OurFolder
+    ${ElseIf} $Kind == "dir"
+        Call ${un}NextField
+        StrCpy $Top $Field
+        StrCpy $Path $Line
+        Call ${un}OurFolder
+        ; The top is the folder, or one above it.
+        ${If} $Field == 1
+        ${AndIf} $Top != $Path
+            StrLen $Field $Top
+            StrCpy $Field $Path $Field
+            ${If} $Field == $Top
+                StrLen $Field $Top
+                StrCpy $Field $Path 1 $Field
+                ${IfThen} $Field == "\" ${|} StrCpy $Field 1 ${|}
+            ${EndIf}
+            ${IfThen} $Field != 1 ${|} StrCpy $Field "" ${|}
+        ${EndIf}
+    ${ElseIf} $Kind == "regkey"
+        ${If} $Line == "1"
+        ${OrIf} $Line == ""
+            StrCpy $Field 1
+        ${EndIf}
+    ${ElseIf} $Kind == "reg"
+        ; NAME|Str or DWORD|HAD|VALUE, NAME one of those Setup writes
+        Call ${un}NextField
+        StrCpy $Sum ""
+        ${If} $Field S== "DisplayName"
+        ${OrIf} $Field S== "DisplayVersion"
+        ${OrIf} $Field S== "Publisher"
+        ${OrIf} $Field S== "DisplayIcon"
+        ${OrIf} $Field S== "InstallLocation"
+        ${OrIf} $Field S== "UninstallString"
+        ${OrIf} $Field S== "QuietUninstallString"
+        ${OrIf} $Field S== "NoModify"
+        ${OrIf} $Field S== "NoRepair"
+        ${OrIf} $Field S== "EstimatedSize"
+            StrCpy $Sum 1
+        ${EndIf}
+        ${If} $Sum == 1
+            Call ${un}NextField
+            ${If} $Field S== "Str"
+            ${OrIf} $Field S== "DWORD"
+                Call ${un}NextField
+                ${If} $Field == "1"
+                ${OrIf} $Field == ""
+                    StrCpy $Field 1
+                ${EndIf}
+            ${Else}
+                StrCpy $Field ""
+            ${EndIf}
+        ${Else}
+            StrCpy $Field ""
+        ${EndIf}
+    ${EndIf}
+    Pop $Line
+FunctionEnd
+
+; Undoes or finishes the step of the record in $Line (see Recover).
+Function ${un}Act
+    Call ${un}NextField
+    StrCpy $Kind $Field
+    ${If} $Kind == "aside"
+        Call ${un}NextField
+        StrCpy $Path "$Field.removing"
+        Push $Field
+        Call ${un}Checksum
+        Pop $Path
+        ; Ours only with the bytes it had: a NAME.removing of someone
+        ; else's is what made the move fail, and stays.
+        ${If} $Sum != ""
+        ${AndIf} $Sum == $Line
+            ${If} $Committed == 1
+                ClearErrors
+                Delete "$Path.removing"
+                ${IfThen} ${Errors} ${|} StrCpy $Failed "$Path.removing" ${|}
+            ${ElseIf} ${FileExists} $Path
+                StrCpy $Failed $Path
+            ${Else}
+                ClearErrors
+                Rename "$Path.removing" $Path
+                ${IfThen} ${Errors} ${|} StrCpy $Failed $Path ${|}
+            ${EndIf}
+        ${EndIf}
+    ${ElseIf} $Committed == 1
+        ${If} $Kind == "gone"
+            StrCpy $Gone $Line
+        ${EndIf}
+    ${ElseIf} $Kind == "made"
+    ${OrIf} $Kind == "notmade"
+    ${OrIf} $Kind == "make"
+        Call ${un}NextField
+        StrCpy $Path $Field
+        ${If} $Kind == "make"
+        ${AndIf} $Path == $LastMade
+            ; Its end is recorded after it, and was acted on.
+        ${ElseIf} $Kind == "notmade"
+            StrCpy $LastMade $Path
+        ${Else}
+            StrCpy $LastMade $Path
+            ; The file made new is ours while it is the same file (not the
+            ; one moved aside and put back, which may have the same bytes)
+            ; with no bytes yet or all of its own. Cut off between its
+            ; making and its record ("make" alone), it has no bytes at all.
+            ; Any other file there is someone else's, written after ours
+            ; went, and stays.
+            StrCpy $Top ""
+            ${If} $Kind == "made"
+                Call ${un}NextField
+                StrCpy $Top $Field
+                Call ${un}FileId
+                ${IfThen} $Id != $Line ${|} StrCpy $Top "" ${|}
+            ${EndIf}
+            ${If} ${FileExists} $Path
+                Call ${un}Checksum
+                ${If} $Sum == ""
+                    StrCpy $Failed $Path
+                ${ElseIf} $Sum == "0:00000000"
+                ${OrIf} $Sum == $Top
+                    ${If} $Kind == "make"
+                    ${OrIf} $Top != ""
+                        ClearErrors
+                        Delete $Path
+                        ${IfThen} ${Errors} ${|} StrCpy $Failed $Path ${|}
+                    ${EndIf}
+                ${EndIf}
+            ${EndIf}
+        ${EndIf}
+    ${ElseIf} $Kind == "reg"
+        Call ${un}NextField
+        StrCpy $Path $Field
+        Call ${un}NextField
+        StrCpy $Kind $Field
+        Call ${un}NextField
+        ClearErrors
+        ${If} $Field != 1
+            DeleteRegValue HKLM "${UNINSTALL_KEY}" $Path
+            ClearErrors ; a value not there is as it was
+        ${ElseIf} $Kind == "DWORD"
+            WriteRegDWORD HKLM "${UNINSTALL_KEY}" $Path $Line
+        ${Else}
+            WriteRegStr HKLM "${UNINSTALL_KEY}" $Path $Line
+        ${EndIf}
+        ${IfThen} ${Errors} ${|} StrCpy $Failed "$(TheEntry)" ${|}
+    ${ElseIf} $Kind == "regkey"
+        ${If} $Line != 1
+            DeleteRegKey HKLM "${UNINSTALL_KEY}"
+        ${EndIf}
+    ${ElseIf} $Kind == "dir"
+        Call ${un}NextField
+        StrCpy $Path $Field
+        StrCpy $R0 $Line
+        ${Do}
+            Push $R0
+            Call ${un}RemoveEmptyFolder
+            Pop $R0
+            ${IfThen} $R0 == $Path ${|} ${ExitDo} ${|}
+            Call ${un}Parent
+            ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
+        ${Loop}
+    ${EndIf}
+FunctionEnd
+
+; Reads the journal a run left, under the lock, before anything else, and
+; acts on it: without commit every step it records is undone, last first;
+; with commit the clean-up is finished. Then it goes. $JournalBad is 1 when
+; it cannot be read, or names a file or folder not ours: then nothing is
+; changed and it stays. $Failed names what could not be undone or finished
+; (a file held, or in the way): the journal stays, and the next run acts on
+; it again (every step of this is the same when repeated).
+Function ${un}Recover
+    Push $R0
+    Push $0
+    Push $1
+    StrCpy $Failed ""
+    StrCpy $JournalBad ""
+    StrCpy $Committed ""
+    StrCpy $LastMade ""
+    StrCpy $Gone ""
+    StrCpy $1 0 ; records on the stack
+    ${If} ${FileExists} "${JOURNAL}"
+        ClearErrors
+        FileOpen $0 "${JOURNAL}" r
+        ${If} ${Errors}
+            StrCpy $JournalBad 1
+        ${Else}
+            FileReadUTF16LE $0 $Line
+            ${If} $Line S!= "${JOURNAL_HEADER}$\r$\n"
+                StrCpy $JournalBad 1
+            ${EndIf}
+            ${DoWhile} $JournalBad == ""
+                ClearErrors
+                FileReadUTF16LE $0 $Line
+                ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+                ; A last line without its line break is a record cut off as
+                ; it was written: its step never began.
+                StrCpy $Field $Line 2 -2
+                ${IfThen} $Field != "$\r$\n" ${|} ${ExitDo} ${|}
+                StrCpy $Line $Line -2
+                Call ${un}ValidRecord
+                ${If} $Field != 1
+                    StrCpy $JournalBad 1
+                ${Else}
+                    Push $Line
+                    IntOp $1 $1 + 1
+                    ${IfThen} $Kind == "commit" ${|} StrCpy $Committed 1 ${|}
+                ${EndIf}
+            ${Loop}
+            FileClose $0
+        ${EndIf}
+        ${DoWhile} $1 > 0
+            Pop $Line
+            IntOp $1 $1 - 1
+            ${If} $JournalBad == ""
+            ${AndIf} $Failed == ""
+                Call ${un}Act
+            ${EndIf}
+        ${Loop}
+        ${If} $JournalBad == ""
+        ${AndIf} $Failed == ""
+            ${If} $Gone != ""
+                StrCpy $R0 $Gone
+                Call ${un}RemoveEmptyFolder
+            ${EndIf}
+            ClearErrors
+            Delete "${JOURNAL}"
+            ${IfThen} ${Errors} ${|} StrCpy $Failed "${JOURNAL}" ${|}
+            RMDir "${JOURNAL_DIR}"
+        ${EndIf}
+    ${EndIf}
+    Pop $1
+    Pop $0
+    Pop $R0
+FunctionEnd
+
+; At a run's start: what an earlier run left is undone or finished first, or
+; the run stops here and says why.
+Function ${un}RecoverFirst
+    Call ${un}Recover
+    ${If} $JournalBad == 1
+        MessageBox MB_ICONSTOP "$(JournalBad)" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
+    ${If} $Failed != ""
+        MessageBox MB_ICONSTOP "$(CannotRecover)" /SD IDOK
+        SetErrorLevel 3
+        Abort
     ${EndIf}
 FunctionEnd
 
 ; Puts the file $R0 moved aside, held in $R1, back where it was, and lets it
 ; go. The name can still be taken for a moment by the file that replaced it
 ; (see RenameUndone), so the rename is tried for up to 10 s; when it still
-; fails, $NotPutBack names the file, which is left moved aside.
+; fails, $Failed names the file, which is left moved aside, and the journal
+; says so.
 Function ${un}PutBackFile
     Push $R2
     StrCpy $R2 0
@@ -519,7 +1101,7 @@ Function ${un}PutBackFile
         ${IfNotThen} ${Errors} ${|} ${ExitDo} ${|}
         IntOp $R2 $R2 + 1
         ${If} $R2 >= 100
-            StrCpy $NotPutBack "$R0"
+            StrCpy $Failed "$R0"
             ${ExitDo}
         ${EndIf}
         Sleep 100
@@ -530,12 +1112,12 @@ FunctionEnd
 
 ; Called with $R9 naming what could not be changed, every step undone: says
 ; so, returns on Retry, and on Cancel ends with exit code 2, which is also what
-; a silent run does. A file that could not be put back is not "nothing
-; changed": that is said instead, with exit code 3, and no Retry (the next run
-; puts it back first, see PutBackCutOff).
+; a silent run does. A step that could not be undone is not "nothing
+; changed": that is said instead, with exit code 3, and no Retry (the journal
+; stays, and the next run undoes it first).
 Function ${un}RetryOrStop
-    ${If} $NotPutBack != ""
-        MessageBox MB_ICONSTOP "$(NotPutBack)" /SD IDOK
+    ${If} $Failed != ""
+        MessageBox MB_ICONSTOP "$(CannotUndo)" /SD IDOK
         SetErrorLevel 3
         Abort
     ${EndIf}
@@ -551,6 +1133,18 @@ FunctionEnd
 
 ; Moves PATH aside into HELD (see MoveAside), unless a step before failed.
 !macro Aside UN HELD PATH
+    ${If} $R9 == ""
+        ; Its bytes first, in the journal: the next run knows it by them.
+        ; One that cannot be read is held by someone, and in the way.
+        StrCpy $Path "${PATH}"
+        Call ${UN}Checksum
+        ${If} $Sum != ""
+            StrCpy $Record "aside|${PATH}|$Sum"
+            Call ${UN}JournalWrite
+        ${ElseIf} ${FileExists} "${PATH}"
+            StrCpy $R9 "${PATH}"
+        ${EndIf}
+    ${EndIf}
     ${If} $R9 == ""
         StrCpy $R0 "${PATH}"
         Call ${UN}MoveAside
@@ -569,20 +1163,21 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; Deletes the file held in HELD (moved aside from PATH, or one this run
-; wrote, PATH ""), through the handle that holds it, so that no one opens it
-; between.
+; Deletes the file moved aside from PATH and held in HELD, through the
+; handle that holds it, so that no one opens it between; by its name where
+; that cannot be marked.
 !macro Discard HELD PATH
     ${If} ${HELD} != ""
         ; FileDispositionInfo: delete when the last handle closes.
         System::Call 'kernel32::SetFileInformationByHandle(p ${HELD}, i 4, *i 1, i 1) i .R2'
         System::Call 'kernel32::CloseHandle(p ${HELD})'
         StrCpy ${HELD} ""
-        !if "${PATH}" != ""
-            ${If} $R2 = 0
-                Delete /REBOOTOK "${PATH}.removing"
-            ${EndIf}
-        !endif
+        ${If} $R2 = 0
+            ClearErrors
+            Delete "${PATH}.removing"
+            ; Left for the next run, which the journal then tells.
+            ${IfThen} ${Errors} ${|} StrCpy $Failed "${PATH}.removing" ${|}
+        ${EndIf}
     ${EndIf}
 !macroend
 
@@ -599,8 +1194,20 @@ Function PlaceNew
     ${If} $R2 P= -1
         StrCpy $R2 ""
         StrCpy $R9 $R1
+        ; Someone else's file has the name: it stays, and the journal says
+        ; that this run made none there.
+        StrCpy $Record "notmade|$R1"
+        StrCpy $R3 $R9
+        StrCpy $R9 ""
+        Call JournalWrite
+        ${IfThen} $R9 == "" ${|} StrCpy $R9 $R3 ${|}
         Return
     ${EndIf}
+    StrCpy $Path $R1
+    Call FileId
+    StrCpy $Record "made|$R1|$Sum|$Id"
+    ${IfThen} $Id == "" ${|} StrCpy $R9 $R1 ${|}
+    Call JournalWrite
     ; FileDispositionInfo: deleted when the handle closes, until kept.
     System::Call 'kernel32::SetFileInformationByHandle(p R2, i 4, *i 1, i 1) i .R3'
     ${If} $R3 = 0
@@ -638,13 +1245,19 @@ Function PlaceNew
 FunctionEnd
 
 ; Writes SOURCE as PATH (see PlaceNew) into HELD, unless a step before failed.
-!macro PlaceNew HELD SOURCE PATH
+!macro PlaceNew HELD SOURCE SUM PATH
+    StrCpy $R2 ""
+    ${If} $R9 == ""
+        StrCpy $Record "make|${PATH}"
+        Call JournalWrite
+    ${EndIf}
     ${If} $R9 == ""
         StrCpy $R0 "${SOURCE}"
         StrCpy $R1 "${PATH}"
+        StrCpy $Sum ${SUM}
         Call PlaceNew
-        StrCpy ${HELD} $R2
     ${EndIf}
+    StrCpy ${HELD} $R2
 !macroend
 
 ; The file written into HELD is to stay, unless a step before failed: no
@@ -705,13 +1318,20 @@ Function RenameUndone
 FunctionEnd
 
 ; Deletes the file this run wrote as PATH, held in HELD, when it is let go,
-; its name free first (see RenameUndone).
+; its name free at once (see RenameUndone). Marked first, so that no moment
+; leaves it under the other name to stay. Where it cannot be marked (kept
+; already), it stays where it is, and the journal's undo deletes it.
 !macro DiscardNew HELD PATH
     ${If} ${HELD} != ""
-        StrCpy $R0 "${PATH}"
-        StrCpy $R1 ${HELD}
-        Call RenameUndone
-        !insertmacro Discard ${HELD} ""
+        ; FileDispositionInfo: delete when the last handle closes.
+        System::Call 'kernel32::SetFileInformationByHandle(p ${HELD}, i 4, *i 1, i 1) i .R2'
+        ${If} $R2 <> 0
+            StrCpy $R0 "${PATH}"
+            StrCpy $R1 ${HELD}
+            Call RenameUndone
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p ${HELD})'
+        StrCpy ${HELD} ""
     ${EndIf}
 !macroend
 
@@ -832,7 +1452,7 @@ Function .onInit
     Call OneAtATime
     SetShellVarContext all
     Call OneRegistryView
-    Call PutBackCutOff
+    Call RecoverFirst
     Call RegisteredUnlessNamed
     Call OwnFolder
     ${If} $0 == ""
@@ -868,52 +1488,12 @@ Function DirectoryLeave
 FunctionEnd
 
 
-!macro SaveString NAME
-    ClearErrors
-    ReadRegStr $Saved${NAME} HKLM "${UNINSTALL_KEY}" "${NAME}"
-    StrCpy $Had${NAME} ""
-    ${IfNot} ${Errors}
-        StrCpy $Had${NAME} 1
-        StrCpy $HadAny 1
-    ${EndIf}
-!macroend
-!macro SaveDword NAME
-    ClearErrors
-    ReadRegDWORD $Saved${NAME} HKLM "${UNINSTALL_KEY}" "${NAME}"
-    StrCpy $Had${NAME} ""
-    ${IfNot} ${Errors}
-        StrCpy $Had${NAME} 1
-        StrCpy $HadAny 1
-    ${EndIf}
-!macroend
-!macro Restore KIND NAME
-    ${If} $Had${NAME} == 1
-        WriteReg${KIND} HKLM "${UNINSTALL_KEY}" "${NAME}" $Saved${NAME}
-    ${Else}
-        DeleteRegValue HKLM "${UNINSTALL_KEY}" "${NAME}"
-    ${EndIf}
-!macroend
 
-; Every step of an install so far undone, last first: the registration and the
-; link as they were, the new files gone, the files moved aside back in place,
-; the folders it made removed.
+; Every step of an install so far undone, last first: the new files gone and
+; the files moved aside back in place, through the handles that hold them;
+; then what the journal records, the registration and the folders made, as
+; it was (see Recover).
 Function Undo
-    ${If} $WroteRegistration == 1
-        !insertmacro Restore Str DisplayName
-        !insertmacro Restore Str DisplayVersion
-        !insertmacro Restore Str Publisher
-        !insertmacro Restore Str DisplayIcon
-        !insertmacro Restore Str InstallLocation
-        !insertmacro Restore Str UninstallString
-        !insertmacro Restore Str QuietUninstallString
-        !insertmacro Restore DWORD NoModify
-        !insertmacro Restore DWORD NoRepair
-        !insertmacro Restore DWORD EstimatedSize
-        ${If} $HadAny != 1 ; gone again, as it was
-            DeleteRegKey HKLM "${UNINSTALL_KEY}"
-        ${EndIf}
-        StrCpy $WroteRegistration ""
-    ${EndIf}
     !insertmacro DiscardNew $NewLink "$SMPROGRAMS\Varnolt.lnk"
     !insertmacro PutBack "" $HeldLink "$SMPROGRAMS\Varnolt.lnk"
     !insertmacro DiscardNew $NewUninstaller "$INSTDIR\uninstall.exe"
@@ -925,17 +1505,10 @@ Function Undo
     !insertmacro PutBack "" $HeldUninstaller "$INSTDIR\uninstall.exe"
     !insertmacro PutBack "" $HeldLicence "$INSTDIR\LICENSE"
     !insertmacro PutBack "" $HeldExe "$INSTDIR\Varnolt.exe"
-    ${If} $MadeTop != ""
-        ; The working folder must not keep one of them.
-        SetOutPath "$TEMP"
-        StrCpy $R0 "$INSTDIR"
-        ${Do}
-            RMDir "$R0"
-            ${IfThen} $R0 == $MadeTop ${|} ${ExitDo} ${|}
-            Call Parent
-            ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
-        ${Loop}
-        StrCpy $MadeTop ""
+    Call JournalClose
+    ${If} $Failed == ""
+        Call Recover
+        ${IfThen} $JournalBad == 1 ${|} StrCpy $Failed "${JOURNAL}" ${|}
     ${EndIf}
 FunctionEnd
 
@@ -944,18 +1517,25 @@ FunctionEnd
 ; else it names what failed, and every step is undone.
 Function Install
     StrCpy $R9 ""
-    StrCpy $MadeTop ""
-    ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $Failed ""
+    Call JournalBegin
+    ${If} $R9 == ""
+    ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
+        ; The topmost folder to be made, and every one below it.
         StrCpy $R0 "$INSTDIR"
         ${Do}
-            StrCpy $MadeTop $R0
+            StrCpy $R1 $R0
             Call Parent
             ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
             ${IfThen} ${FileExists} "$R0\*.*" ${|} ${ExitDo} ${|}
         ${Loop}
-        ClearErrors
-        CreateDirectory "$INSTDIR"
-        ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
+        StrCpy $Record "dir|$R1|$INSTDIR"
+        Call JournalWrite
+        ${If} $R9 == ""
+            ClearErrors
+            CreateDirectory "$INSTDIR"
+            ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
+        ${EndIf}
     ${EndIf}
     ${If} $InPlace == 1
         !insertmacro Aside "" $HeldExe "$INSTDIR\Varnolt.exe"
@@ -971,9 +1551,10 @@ Function Install
     ; Each name is free now, or taken by a file that is not ours (one that
     ; arrived after CheckFolder looked, or in a folder not registered), which
     ; then stands in the way of PlaceNew, untouched.
-    !insertmacro PlaceNew $NewExe "$PLUGINSDIR\new\Varnolt.exe" "$INSTDIR\Varnolt.exe"
-    !insertmacro PlaceNew $NewLicence "$PLUGINSDIR\new\LICENSE" "$INSTDIR\LICENSE"
-    !insertmacro PlaceNew $NewUninstaller "$PLUGINSDIR\new\uninstall.exe" "$INSTDIR\uninstall.exe"
+    !insertmacro PlaceNew $NewExe "$PLUGINSDIR\new\Varnolt.exe" $SumExe "$INSTDIR\Varnolt.exe"
+    !insertmacro PlaceNew $NewLicence "$PLUGINSDIR\new\LICENSE" $SumLicence "$INSTDIR\LICENSE"
+    !insertmacro PlaceNew $NewUninstaller "$PLUGINSDIR\new\uninstall.exe" $SumUninstaller \
+        "$INSTDIR\uninstall.exe"
     ; The link is the installation registered's, if there is one.
     ${If} $InPlace == 1
     ${OrIf} $OldDir != ""
@@ -988,22 +1569,14 @@ Function Install
             SW_SHOWNORMAL "" "${DESCRIPTION}"
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$SMPROGRAMS\Varnolt.lnk" ${|}
         SetOutPath "$TEMP"
+        StrCpy $Path "$PLUGINSDIR\new\Varnolt.lnk"
+        Call Checksum
+        ${IfThen} $Sum == "" ${|} StrCpy $R9 "$SMPROGRAMS\Varnolt.lnk" ${|}
     ${EndIf}
-    !insertmacro PlaceNew $NewLink "$PLUGINSDIR\new\Varnolt.lnk" "$SMPROGRAMS\Varnolt.lnk"
+    !insertmacro PlaceNew $NewLink "$PLUGINSDIR\new\Varnolt.lnk" $Sum "$SMPROGRAMS\Varnolt.lnk"
     ; The registration last, once every file is in place.
+    Call JournalRegistration
     ${If} $R9 == ""
-        StrCpy $HadAny ""
-        !insertmacro SaveString DisplayName
-        !insertmacro SaveString DisplayVersion
-        !insertmacro SaveString Publisher
-        !insertmacro SaveString DisplayIcon
-        !insertmacro SaveString InstallLocation
-        !insertmacro SaveString UninstallString
-        !insertmacro SaveString QuietUninstallString
-        !insertmacro SaveDword NoModify
-        !insertmacro SaveDword NoRepair
-        !insertmacro SaveDword EstimatedSize
-        StrCpy $WroteRegistration 1
         ClearErrors
         WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnolt"
         WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -1018,18 +1591,26 @@ Function Install
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
     ; Every new file in place and registered: they stay, still held by this
-    ; run alone. (Ended by force before this, the run leaves none of them.)
+    ; run alone. (Ended by force before the commit record, the run leaves
+    ; them to the next, which takes them away.)
     !insertmacro Keep $NewExe "$INSTDIR\Varnolt.exe"
     !insertmacro Keep $NewLicence "$INSTDIR\LICENSE"
     !insertmacro Keep $NewUninstaller "$INSTDIR\uninstall.exe"
     !insertmacro Keep $NewLink "$SMPROGRAMS\Varnolt.lnk"
 
+    ${If} $OldDir != ""
+        StrCpy $Record "gone|$OldDir"
+        Call JournalWrite
+    ${EndIf}
+    StrCpy $Record "commit"
+    Call JournalWrite
     ${If} $R9 != ""
         Call Undo
         Return
     ${EndIf}
     ; Committed: the new files go to everyone, what was moved aside goes, and
-    ; the earlier folder with it when nothing else is left in it.
+    ; the earlier folder with it when nothing else is left in it; then the
+    ; journal.
     !insertmacro Release $NewExe
     !insertmacro Release $NewLicence
     !insertmacro Release $NewUninstaller
@@ -1041,8 +1622,11 @@ Function Install
     !insertmacro Discard $OldLicence "$OldDir\LICENSE"
     !insertmacro Discard $OldUninstaller "$OldDir\uninstall.exe"
     !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"
-    ${IfThen} $OldDir != "" ${|} RMDir "$OldDir" ${|}
-    StrCpy $WroteRegistration ""
+    ${If} $OldDir != ""
+        StrCpy $R0 $OldDir
+        Call RemoveEmptyFolder
+    ${EndIf}
+    Call CleanUpDone
 FunctionEnd
 
 Section "Varnolt" SecVarnolt
@@ -1116,6 +1700,22 @@ Function MakeNewFiles
     IntOp $SizeKB $SizeKB + 1023
     IntOp $SizeKB $SizeKB / 1024
     SectionSetSize ${SecVarnolt} $SizeKB
+    StrCpy $Path "$PLUGINSDIR\new\Varnolt.exe"
+    Call Checksum
+    StrCpy $SumExe $Sum
+    StrCpy $Path "$PLUGINSDIR\new\LICENSE"
+    Call Checksum
+    StrCpy $SumLicence $Sum
+    StrCpy $Path "$PLUGINSDIR\new\uninstall.exe"
+    Call Checksum
+    StrCpy $SumUninstaller $Sum
+    ${If} $SumExe == ""
+    ${OrIf} $SumLicence == ""
+    ${OrIf} $SumUninstaller == ""
+        MessageBox MB_ICONSTOP "$(CannotPrepare)" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
 FunctionEnd
 
 ; An uninstaller removes only the installation it belongs to: the one
@@ -1142,7 +1742,7 @@ Function un.onInit
     Call un.OneAtATime
     SetShellVarContext all
     Call un.OneRegistryView
-    Call un.PutBackCutOff
+    Call un.RecoverFirst
     Call un.Registered
     ${If} $0 != ""
         MessageBox MB_ICONSTOP "$0" /SD IDOK
@@ -1159,6 +1759,8 @@ FunctionEnd
 ; registration are gone; else it names what could not go, and nothing has.
 Function un.Remove
     StrCpy $R9 ""
+    StrCpy $Failed ""
+    Call un.JournalBegin
     ; Run in place (_?=), an uninstaller cannot remove its own file: NSIS
     ; leaves that to whoever started it so. Run as usual it works from a copy,
     ; and the starter it came from may still be ending for a moment.
@@ -1166,6 +1768,7 @@ Function un.Remove
     StrCpy $R1 "$INSTDIR"
     Call un.SameFolder
     ${If} $R2 != 1
+    ${AndIf} $R9 == ""
         StrCpy $1 0
         ${Do}
             StrCpy $R9 ""
@@ -1181,24 +1784,37 @@ Function un.Remove
     !insertmacro UnAside $HeldExe "$INSTDIR\Varnolt.exe"
     !insertmacro UnAside $HeldLicence "$INSTDIR\LICENSE"
     !insertmacro UnAside $HeldLink "$SMPROGRAMS\Varnolt.lnk"
+    Call un.JournalRegistration
     ${If} $R9 == ""
         ClearErrors
         DeleteRegKey HKLM "${UNINSTALL_KEY}"
         ${IfThen} ${Errors} ${|} StrCpy $R9 "$(TheEntry)" ${|}
     ${EndIf}
+    ${If} $R9 == ""
+        StrCpy $Record "gone|$INSTDIR"
+        Call un.JournalWrite
+    ${EndIf}
+    StrCpy $Record "commit"
+    Call un.JournalWrite
     ${If} $R9 != ""
         !insertmacro PutBack "un." $HeldLink "$SMPROGRAMS\Varnolt.lnk"
         !insertmacro PutBack "un." $HeldLicence "$INSTDIR\LICENSE"
         !insertmacro PutBack "un." $HeldExe "$INSTDIR\Varnolt.exe"
         !insertmacro PutBack "un." $HeldUninstaller "$INSTDIR\uninstall.exe"
+        Call un.JournalClose
+        ${If} $Failed == ""
+            Call un.Recover
+            ${IfThen} $JournalBad == 1 ${|} StrCpy $Failed "${JOURNAL}" ${|}
+        ${EndIf}
         Return
     ${EndIf}
     !insertmacro Discard $HeldLink "$SMPROGRAMS\Varnolt.lnk"
     !insertmacro Discard $HeldLicence "$INSTDIR\LICENSE"
     !insertmacro Discard $HeldExe "$INSTDIR\Varnolt.exe"
     !insertmacro Discard $HeldUninstaller "$INSTDIR\uninstall.exe"
-    SetOutPath "$TEMP"
-    RMDir "$INSTDIR"
+    StrCpy $R0 "$INSTDIR"
+    Call un.RemoveEmptyFolder
+    Call un.CleanUpDone
 FunctionEnd
 
 ; Removes what the installer wrote and nothing else, all or nothing: its three

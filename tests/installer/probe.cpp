@@ -488,7 +488,7 @@ HWND RunningBox(const Installer& installer) {
 // A folder typed into the box on the folder page, as a person types it (one
 // key at a time, which the page checks at every key), then Install: the
 // installation goes into a folder Varnolt of its own in it. The driver looks
-// at where it went.
+// at where it went. The page shows the space the files need.
 TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
     const char* typed = Given("VARNOLT_TYPED_DIR");
     ASSERT_NE(typed, nullptr);
@@ -503,6 +503,18 @@ TEST(Setup, TypedFolderGetsAFolderVarnoltOfItsOwn) {
     for (const char* key = typed; *key != '\0'; ++key)
         ::SendMessageA(folder, WM_CHAR, static_cast<unsigned char>(*key), 0);
     ASSERT_EQ(TextOf(folder), typed);
+    // The page counts the files Setup writes (VARNOLT_SPACE, as NSIS writes
+    // a size), which NSIS does not count itself; its free-space check reads
+    // the same figure.
+    const char* space = Given("VARNOLT_SPACE");
+    ASSERT_NE(space, nullptr);
+    std::string shown = "<none>";
+    for (HWND hwnd : Descendants(wizard)) {
+        const std::string text = TextOf(hwnd);
+        if (text.rfind("Space required: ", 0) == 0)
+            shown = text;
+    }
+    EXPECT_EQ(shown, std::string("Space required: ") + space);
     ASSERT_TRUE(setup.Press("&Install"));
     ASSERT_TRUE(setup.Finish());
     EXPECT_EQ(setup.ExitCode(), 0u);
@@ -596,15 +608,20 @@ TEST(Held, EveryFileInEverySharingModeStopsTheRun) {
 }
 
 // Another program that opens every file of Varnolt's as soon as it appears
-// (as a virus scanner may), sharing it for reading only, as a silent run
-// (VARNOLT_RUN) writes the files named in VARNOLT_WATCH (separated by ;); a
-// file there already is watched for once it has been moved aside. The
-// Start-menu link (VARNOLT_HOLD) is held with no sharing, so the run fails
-// after writing the files and must undo them: exit code 2, and the driver
-// sees that nothing changed and nothing was left behind.
+// (as a virus scanner may), as a silent run (VARNOLT_RUN) writes the files
+// named in VARNOLT_WATCH (separated by ;); a file there already is watched
+// for once it has been moved aside. It opens each once, as VARNOLT_WATCH_ACCESS
+// says: "read", sharing it for reading only (which a file held with no sharing
+// refuses), or "attributes", for its attributes alone, which needs no sharing
+// and is never refused. The Start-menu link (VARNOLT_HOLD) is held with no
+// sharing, so the run fails after writing the files and must undo them: exit
+// code 2, and the driver sees that nothing changed and nothing was left behind
+// once the watcher has let go.
 struct Watcher {
     std::vector<std::string> paths;
     std::vector<HANDLE> held;
+    DWORD access = GENERIC_READ;
+    DWORD share = FILE_SHARE_READ;
     volatile LONG stop = 0;
 
     static DWORD WINAPI Run(void* self) {
@@ -613,17 +630,22 @@ struct Watcher {
         for (const std::string& path : w.paths)
             was_there.push_back(::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
         std::vector<bool> moved(w.paths.size(), false);
+        std::vector<bool> opened(w.paths.size(), false);
         while (::InterlockedCompareExchange(&w.stop, 0, 0) == 0) {
             for (std::size_t i = 0; i < w.paths.size(); ++i) {
+                if (opened[i])
+                    continue;
                 if (was_there[i] && !moved[i]) {
                     moved[i] = ::GetFileAttributesA((w.paths[i] + ".removing").c_str()) !=
                                INVALID_FILE_ATTRIBUTES;
                     continue;
                 }
-                HANDLE file = ::CreateFileA(w.paths[i].c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                if (file != INVALID_HANDLE_VALUE)
+                HANDLE file = ::CreateFileA(w.paths[i].c_str(), w.access, w.share, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file != INVALID_HANDLE_VALUE) {
                     w.held.push_back(file);
+                    opened[i] = true;
+                }
             }
             ::Sleep(1);
         }
@@ -634,13 +656,21 @@ struct Watcher {
 TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
     const char* watch = Given("VARNOLT_WATCH");
     const char* link = Given("VARNOLT_HOLD");
+    const char* access = Given("VARNOLT_WATCH_ACCESS");
     ASSERT_NE(watch, nullptr);
     ASSERT_NE(link, nullptr);
+    ASSERT_NE(access, nullptr);
     ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
     HANDLE held_link = ::CreateFileA(link, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held_link, INVALID_HANDLE_VALUE) << link;
     Watcher watcher;
+    if (std::string(access) == "attributes") {
+        watcher.access = FILE_READ_ATTRIBUTES;
+        watcher.share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    } else {
+        ASSERT_EQ(std::string(access), "read");
+    }
     for (std::string rest = watch; !rest.empty();) {
         const std::size_t semicolon = rest.find(';');
         watcher.paths.push_back(rest.substr(0, semicolon));
@@ -661,6 +691,59 @@ TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
     for (HANDLE file : watcher.held)
         ::CloseHandle(file);
     ::CloseHandle(held_link);
+}
+
+// Another program's file (a copy of VARNOLT_ARRIVING) written into the new
+// folder VARNOLT_ARRIVE_DIR as soon as a silent run (VARNOLT_RUN) has made
+// it, as LICENSE, after the run looked at the folder and before it writes its
+// own LICENSE there. The file stands in the way: exit code 2, and the driver
+// sees it untouched, and nothing else changed. Prints "arrived: 1" when the
+// file got there first, "arrived: 0" when the run had written its LICENSE
+// already (the driver then tries again).
+struct Arrival {
+    std::string dir;
+    std::string source;
+    volatile LONG stop = 0;
+    volatile LONG arrived = 0;
+
+    static DWORD WINAPI Run(void* self) {
+        Arrival& a = *static_cast<Arrival*>(self);
+        while (::InterlockedCompareExchange(&a.stop, 0, 0) == 0) {
+            if (::GetFileAttributesA(a.dir.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                if (::CopyFileA(a.source.c_str(), (a.dir + "\\LICENSE").c_str(), TRUE))
+                    ::InterlockedExchange(&a.arrived, 1);
+                return 0;
+            }
+            ::Sleep(0);
+        }
+        return 0;
+    }
+};
+
+TEST(Held, FileArrivingInTheNewFolderStandsInTheWay) {
+    const char* dir = Given("VARNOLT_ARRIVE_DIR");
+    const char* source = Given("VARNOLT_ARRIVING");
+    ASSERT_NE(dir, nullptr);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
+    ASSERT_EQ(::GetFileAttributesA(dir), INVALID_FILE_ATTRIBUTES) << dir << " is there already";
+    Arrival arrival;
+    arrival.dir = dir;
+    arrival.source = source;
+    HANDLE thread = ::CreateThread(nullptr, 0, Arrival::Run, &arrival, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    DWORD code = 0;
+    {
+        Installer run("VARNOLT_RUN");
+        EXPECT_TRUE(run.Started());
+        code = run.ExitCode();
+    }
+    ::InterlockedExchange(&arrival.stop, 1);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    const bool arrived = ::InterlockedCompareExchange(&arrival.arrived, 0, 0) == 1;
+    std::printf("arrived: %d\n", arrived ? 1 : 0);
+    EXPECT_EQ(code, arrived ? 2u : 0u);
 }
 
 // An uninstaller (VARNOLT_UNINSTALL) left open on its first page while a

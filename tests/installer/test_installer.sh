@@ -24,8 +24,9 @@
 #   9. a copy of uninstall.exe in someone else's folder, and an uninstaller
 #      given another folder: nothing of theirs or of the installation goes;
 #      the uninstaller given its own folder in another spelling removes it;
-#  10. an InstallLocation edited to name someone else's folder: Setup neither
-#      runs nor removes the uninstall.exe it finds there;
+#  10. an InstallLocation or UninstallString edited to name someone else's
+#      folder: every run refuses, and none runs or removes the uninstall.exe
+#      it finds there;
 #  11. a table of rows, each a machine state, a run, and afterwards the one
 #      property `whole` checks: exactly one installation registered and
 #      complete, or none, and no folder holding Varnolt's files unregistered;
@@ -40,7 +41,11 @@
 #      elsewhere; someone else's file named as a file is moved aside
 #      (NAME.removing), which stays untouched and refuses the run; the
 #      files a run writes opened by another program as they appear, the run
-#      failing after; a run ended by force half way, then the next run. Not
+#      failing after, for reading and for the attributes alone; someone
+#      else's file arriving in a new folder after Setup looked; journals
+#      damaged or naming what is not Varnolt's, and one whose undo waits for
+#      a file in the way; each kind of run ended by force at each record of
+#      its journal, then the next runs. Not
 #      shown under
 #      Wine: a read-only file (Wine runs as root here), a disk that is full,
 #      shares, other sessions.
@@ -249,6 +254,8 @@ wine_run 300 wineboot -i || fail "wineboot ended with $?"
 settle wineboot
 drive_c="$prefix/drive_c"
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
+# Where a run keeps its journal while it runs.
+journal="$drive_c/ProgramData/Varnolt Setup/journal"
 program_files="$drive_c/Program Files/Varnolt"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 # What age() appends to the program and the licence.
@@ -309,7 +316,16 @@ done
 
 echo "== the folder page: C:\\Typed typed, then Install"
 foreign "$drive_c/Typed" notes.txt
-VARNOLT_TYPED_DIR='C:\Typed' probe '' 'Setup.TypedFolderGetsAFolderVarnoltOfItsOwn'
+# What the page must say Setup needs: the three files, in KB rounded up, as
+# NSIS writes a size under 1 MB.
+bytes=0
+for file in Varnolt.exe LICENSE uninstall.exe; do
+    size="$(stat -c %s "$work/$file")" || fail "could not measure $work/$file"
+    bytes=$((bytes + size))
+done
+kilobytes=$(((bytes + 1023) / 1024))
+[ $kilobytes -lt 1024 ] || fail "the files need $kilobytes KB: NSIS writes that in MB"
+VARNOLT_SPACE="$kilobytes.0 KB" VARNOLT_TYPED_DIR='C:\Typed' probe '' 'Setup.TypedFolderGetsAFolderVarnoltOfItsOwn'
 settle "the installer's pages"
 probe 'C:\Typed\Varnolt' 'Installed.*:-Installed.ProgramOpens*'
 untouched "$drive_c/Typed" "by the install"
@@ -713,11 +729,12 @@ done
 
 echo "== the files a run writes opened by another program as they appear, the run failing after"
 fresh 'C:\Fresh\Varnolt'
-for target in 'C:\Fresh\Varnolt' 'C:\Moved\Varnolt'; do
-    echo "-- into $target"
+for row in 'read C:\Fresh\Varnolt' 'read C:\Moved\Varnolt' 'attributes C:\Fresh\Varnolt' 'attributes C:\Moved\Varnolt'; do
+    access="${row%% *}" target="${row#* }"
+    echo "-- into $target, opened for $access"
     snapshot 'C:\Fresh\Varnolt'
     before="$shot"
-    VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
+    VARNOLT_WATCH_ACCESS="$access" VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
         VARNOLT_HOLD='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Varnolt.lnk' \
         VARNOLT_RUN="$VARNOLT_SETUP /S /D=$target" probe '' 'Held.NewFilesOpenedAsTheyAppearAreUndoneAllTheSame'
     settle "the run watched"
@@ -726,29 +743,107 @@ for target in 'C:\Fresh\Varnolt' 'C:\Moved\Varnolt'; do
     whole "after a run whose new files were watched"
 done
 
-echo "== a run ended by force half way, then the next run"
-# Stopped once it has moved files aside, or once it has placed a new
-# Varnolt.exe (before the registration, which comes after every file: those
-# files go as their handles close); whatever it had written goes with it, and
-# the next run (here one refused for its folder, so that nothing else
-# changes) first puts back what it had moved aside: the installation as it
-# was. A run caught too late (it had begun to write the registration, or had
-# ended) is not this state: the next attempt starts afresh.
-forced_run() { # forced_run in-place | elsewhere
-    case "$1" in
-    in-place) wine_run 120 "$setup" /S ;;
-    elsewhere) wine_run 120 "$setup" /S '/D=C:\Moved' ;;
-    esac
-}
-# Whether the run has come as far as the point: point ran aside | placed.
-reached() { # reached POINT KIND
-    local fresh_dir="$drive_c/Fresh/Varnolt"
-    case "$1 $2" in
-    aside*) [ -e "$fresh_dir/LICENSE.removing" ] ;;
-    "placed in-place") [ -e "$fresh_dir/Varnolt.exe.removing" ] && [ -e "$fresh_dir/Varnolt.exe" ] ;;
-    "placed elsewhere") [ -e "$drive_c/Moved/Varnolt/Varnolt.exe" ] ;;
-    esac
-}
+echo "== someone else's file arriving in a new folder after Setup looked stands in the way, untouched"
+fresh 'C:\Fresh\Varnolt'
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
+foreign "$drive_c/Arriving" LICENSE
+arrived=""
+for attempt in 1 2 3 4 5; do
+    VARNOLT_ARRIVE_DIR='C:\Moved\Varnolt' VARNOLT_ARRIVING='C:\Arriving\LICENSE' \
+        VARNOLT_RUN="$VARNOLT_SETUP /S /D=C:\\Moved" probe '' 'Held.FileArrivingInTheNewFolderStandsInTheWay'
+    settle "the run with a file arriving"
+    if grep -qx 'arrived: 1' "$work/probe.txt"; then
+        arrived=1
+        break
+    fi
+    echo "   the run wrote its LICENSE first: once more"
+    fresh 'C:\Fresh\Varnolt'
+    snapshot 'C:\Fresh\Varnolt'
+    before="$shot"
+done
+[ -n "$arrived" ] || fail "the file never arrived before the run wrote its own"
+cmp -s "$drive_c/Arriving/LICENSE" "$drive_c/Moved/Varnolt/LICENSE" || fail "the LICENSE that arrived was changed"
+[ "$(ls -A "$drive_c/Moved/Varnolt")" = LICENSE ] || fail "left in C:\\Moved\\Varnolt: $(ls -A "$drive_c/Moved/Varnolt")"
+unchanged 'C:\Fresh\Varnolt' "$before" "by a run that a file arriving stopped"
+plant "$drive_c/Moved/Varnolt/LICENSE"
+whole "after a file arrived in the way"
+rm -rf "$drive_c/Moved" "$drive_c/Arriving" || fail "could not remove C:\\Moved"
+
+echo "== a journal that cannot be read, or names what is not Varnolt's: refused, nothing changed"
+# Each row a journal's records (split by " ; "), made by hand; C:\Theirs holds
+# someone else's LICENSE, and LICENSE.removing, of the bytes SUM. Setup and the
+# uninstaller each refuse with exit code 2 and change nothing: not the
+# journal, not what it names, not the installation. (Acted on, the rows would
+# delete a file of theirs, remove an empty folder, write a value, or take the
+# journal away.)
+fresh 'C:\Fresh\Varnolt'
+snapshot 'C:\Fresh\Varnolt'
+before="$shot"
+waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+foreign "$drive_c/Theirs" LICENSE
+cp "$drive_c/Theirs/LICENSE" "$drive_c/Theirs/LICENSE.removing" && plant "$drive_c/Theirs/LICENSE.removing" &&
+    (cd "$drive_c/Theirs" && sha256sum -- LICENSE LICENSE.removing) >"$drive_c/Theirs.sha256" ||
+    fail "could not make C:\\Theirs"
+mkdir -p "$drive_c/Empty" || fail "could not make C:\\Empty"
+their_sum="$(python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); print("%d:%08X" % (len(d), zlib.crc32(d)))' \
+    "$drive_c/Theirs/LICENSE")" || fail "could not sum C:\\Theirs\\LICENSE"
+while IFS= read -r text; do
+    echo "-- $text"
+    mkdir -p "$(dirname "$journal")" &&
+        printf '%s' "${text//SUM/$their_sum}" | sed 's/ ; /\r\n/g; s/$/\r/' | iconv -f UTF-8 -t UTF-16LE >"$journal" ||
+        fail "could not write the journal"
+    journal_sum="$(sha256sum <"$journal")"
+    for run in "$VARNOLT_SETUP /S" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
+        run_exactly 2 "$run"
+        [ "$(sha256sum <"$journal")" = "$journal_sum" ] || fail "$run changed the journal"
+        untouched "$drive_c/Theirs" "by $run with a journal naming them"
+        [ -d "$drive_c/Empty" ] || fail "$run removed C:\\Empty"
+        unchanged 'C:\Fresh\Varnolt' "$before" "by $run with a journal it refuses"
+    done
+done <<'EOF3'
+Varnolt journal 2 ; commit
+Varnolt journal 1 ; move|C:\Fresh\Varnolt\LICENSE
+Varnolt journal 1 ; make|C:\Theirs\LICENSE ; made|C:\Theirs\LICENSE|SUM
+Varnolt journal 1 ; aside|C:\Theirs\LICENSE|SUM ; commit
+Varnolt journal 1 ; dir|C:\|C:\Empty
+Varnolt journal 1 ; reg|Comments|Str|1|theirs
+Varnolt journal 1 ; aside|C:\Fresh\Varnolt\LICENSE
+EOF3
+rm -f "$journal" && rmdir "$(dirname "$journal")" || fail "could not remove the journal"
+rm -rf "$drive_c/Theirs" "$drive_c/Theirs.sha256" "$drive_c/Empty" || fail "could not remove C:\\Theirs"
+whole "after the journals refused"
+echo "-- a journal whose undo someone else's file stands in the way of: exit code 3, kept, done once it is gone"
+# As a run ended by force just after moving LICENSE aside leaves it, but for
+# a file of someone else's since put where LICENSE was.
+licence_sum="$(python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); print("%d:%08X" % (len(d), zlib.crc32(d)))' \
+    "$drive_c/Fresh/Varnolt/LICENSE")" || fail "could not sum the LICENSE"
+mv "$drive_c/Fresh/Varnolt/LICENSE" "$drive_c/Fresh/Varnolt/LICENSE.removing" || fail "could not move LICENSE aside"
+foreign "$drive_c/Fresh/Varnolt" LICENSE
+mkdir -p "$(dirname "$journal")" &&
+    printf 'Varnolt journal 1\r\naside|C:\\Fresh\\Varnolt\\LICENSE|%s\r\n' "$licence_sum" |
+    iconv -f UTF-8 -t UTF-16LE >"$journal" || fail "could not write the journal"
+journal_sum="$(sha256sum <"$journal")"
+run_exactly 3 "$VARNOLT_SETUP /S"
+[ "$(sha256sum <"$journal")" = "$journal_sum" ] || fail "the run that could not undo the journal changed it"
+untouched "$drive_c/Fresh/Varnolt" "by a run that could not undo the journal"
+rm -f "$drive_c/Fresh/Varnolt/LICENSE" "$drive_c/Fresh/Varnolt.sha256" || fail "could not remove their LICENSE"
+run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
+[ ! -e "$journal" ] || fail "the journal is left once nothing stood in the way"
+unchanged 'C:\Fresh\Varnolt' "$before" "by the journal's undo, once nothing stood in its way"
+whole "after a journal's undo that waited"
+
+echo "== a run ended by force at each step, then the next runs"
+# Each kind of run (an update in place, an install elsewhere, a fresh install,
+# an uninstall) is ended by force (wineserver -k, which closes its handles as a
+# kill does) once its journal holds record N, for every N it writes, until a
+# run ends before it gets there. Setup goes on for a moment before the kill
+# lands: the log names the record it had reached. The next run, refused for
+# its folder, first acts on the journal: before the commit record the machine
+# is as it was, after it the installation asked for (or none, uninstalled);
+# the journal is gone. Then Setup /S installs, exit code 0, and each time the
+# machine is whole.
+kill_at_record="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/kill_at_record.py"
 # A run ended by force cannot clear its working folder in the temporary
 # folder (NSIS's $PLUGINSDIR, where it makes the new files before placing
 # them): the one place where it leaves Varnolt's files. Said in the log and
@@ -761,68 +856,86 @@ clear_working_folders() {
         rm -rf "$left" || fail "could not remove $left"
     done
 }
-for point in aside placed; do
-    for kind in in-place elsewhere; do
-        echo "-- $kind, ended once it has $( [ $point = aside ] && echo 'moved a file aside' || echo 'placed a new file')"
-        stopped=""
-        for attempt in 1 2 3 4 5; do
-            fresh 'C:\Fresh\Varnolt'
+# The state a row starts from: C:\Fresh\Varnolt installed and aged, or (fresh)
+# none installed; C:\Moved not there.
+row_state() { # row_state KIND
+    read_registration
+    if [ "$1" = fresh ]; then
+        if [ -n "$installed" ]; then
+            uninstall_status "$(on_c "$installed")/uninstall.exe" "$installed" ||
+                fail "could not reset: uninstall ended with $?"
+        fi
+    elif [ "$installed" != 'C:\Fresh\Varnolt' ]; then
+        install "for the next row into C:\\Fresh\\Varnolt" '/D=C:\Fresh'
+        age 'C:\Fresh\Varnolt'
+    else
+        age 'C:\Fresh\Varnolt'
+    fi
+    rm -rf "$drive_c/Moved" || fail "could not remove C:\\Moved"
+    settle "the row's state"
+}
+for kind in in-place elsewhere fresh uninstall; do
+    row_state "$kind"
+    whole "before the $kind rows"
+    record=1
+    while :; do
+        echo "-- $kind, ended once its journal holds record $record"
+        row_state "$kind"
+        before=""
+        if [ "$kind" != fresh ]; then
             snapshot 'C:\Fresh\Varnolt'
             before="$shot"
-            forced_run "$kind" &
-            runner=$!
-            caught=""
-            for _ in $(seq 4000); do
-                reached $point "$kind" && caught=1 && break
-                kill -0 $runner 2>/dev/null || break # ended: it is waited for below
-                sleep 0.005
-            done
-            if [ -n "$caught" ]; then
-                "$wineserver" -k || fail "wineserver -k ended with $?"
-            fi
-            wait $runner
-            status=$?
-            settle "the run ended by force"
-            clear_working_folders
-            if [ -z "$caught" ]; then
-                [ $status -eq 0 ] || fail "the $kind run, not caught, ended with $status"
-                echo "   too quick to be caught: once more"
-                continue
-            fi
-            version="$(wine_run 60 reg query "HKLM\\$uninstall_key" /v DisplayVersion)" ||
-                fail "reg query of the version ended with $?: $version"
-            if printf '%s' "$version" | tr -d '\r' | grep -q 'DisplayVersion *REG_SZ *0\.9$'; then
-                stopped=1
-                break
-            fi
-            echo "   caught once it had begun to write the registration: once more"
-            wine_run 60 reg delete "HKLM\\$uninstall_key" /f || fail "reg delete ended with $?"
-            rm -rf "$drive_c/Fresh" "$drive_c/Moved" "$start_menu/Varnolt.lnk" "$start_menu/Varnolt.lnk.removing" ||
-                fail "could not clear what the run caught late left"
-            settle "the reset"
-        done
-        [ -n "$stopped" ] || fail "the $kind run was never caught at the point ($point)"
+        fi
+        case "$kind" in
+        in-place) wine_run 120 "$setup" /S & ;;
+        elsewhere | fresh) wine_run 120 "$setup" /S '/D=C:\Moved' & ;;
+        uninstall)
+            waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
+            wine_run 120 'C:\waiting\uninstall.exe' /S '_?=C:\Fresh\Varnolt' &
+            ;;
+        esac
+        runner=$!
+        python3 "$kill_at_record" "$journal" "$record" "$wineserver" "$runner"
+        killed=$?
+        wait $runner
+        status=$?
+        settle "the $kind run ended by force"
+        [ $killed -eq 0 ] || [ $killed -eq 1 ] || fail "could not end the $kind run at record $record"
+        if [ $killed -eq 1 ]; then
+            # It ended before that record: every record before was a row.
+            [ $status -eq 0 ] || fail "the $kind run, not ended, ended with $status"
+            [ $record -gt 1 ] || fail "the $kind run wrote no journal"
+            [ ! -e "$journal" ] || fail "a $kind run that ended left its journal"
+            whole "after a $kind run not ended"
+            break
+        fi
+        clear_working_folders
+        [ -f "$journal" ] || fail "no journal after the $kind run ended at record $record"
+        committed=""
+        text="$(iconv -f UTF-16LE -t UTF-8 "$journal" | tr -d '\r')" || fail "could not read the journal"
+        printf '%s\n' "$text" | grep -qx commit && committed=1
+        echo "   the journal, $(printf '%s\n' "$text" | wc -l) lines, ends: $(printf '%s\n' "$text" | tail -n 1)"
         run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
-        unchanged 'C:\Fresh\Varnolt' "$before" "by a $kind run ended by force ($point), then the next"
-        [ ! -e "$drive_c/Moved/Varnolt" ] || [ -z "$(ls -A "$drive_c/Moved/Varnolt")" ] ||
-            fail "C:\\Moved\\Varnolt is left with $(ls -A "$drive_c/Moved/Varnolt")"
-        rm -rf "$drive_c/Moved" || fail "could not remove C:\\Moved"
-        whole "after a $kind run ended by force ($point) and the next"
+        [ ! -e "$journal" ] || fail "the journal is left after the next run: $(iconv -f UTF-16LE -t UTF-8 "$journal")"
+        read_registration
+        case "$kind $committed" in
+        "fresh ") [ -z "$installed" ] || fail "a fresh install undone left $installed registered" ;;
+        "uninstall 1") [ -z "$installed" ] || fail "an uninstall committed left $installed registered" ;;
+        "elsewhere 1" | "fresh 1")
+            [ "$installed" = 'C:\Moved\Varnolt' ] || fail "an install committed left ${installed:-none} registered" ;;
+        "in-place 1")
+            [ "$installed" = 'C:\Fresh\Varnolt' ] || fail "an update committed left ${installed:-none} registered"
+            ! cmp -s "$drive_c/Fresh/Varnolt/Varnolt.exe" "$work/Varnolt.exe.aged" ||
+                fail "an update committed left the earlier program" ;;
+        *) unchanged 'C:\Fresh\Varnolt' "$before" "by a $kind run ended at record $record, then the next" ;;
+        esac
+        if [ "$installed" != 'C:\Moved\Varnolt' ]; then
+            [ ! -e "$drive_c/Moved/Varnolt" ] || fail "C:\\Moved\\Varnolt is left: $(ls -A "$drive_c/Moved/Varnolt")"
+        fi
+        whole "after a $kind run ended at record $record and the next"
+        install "after it"
+        whole "after a $kind run ended at record $record, the next, and an install"
+        record=$((record + 1))
     done
 done
-# An uninstall is over too soon to be caught under Wine: what it leaves when
-# ended by force after moving every file aside, before its registration goes,
-# is made by hand.
-echo "-- uninstall"
-fresh 'C:\Fresh\Varnolt'
-snapshot 'C:\Fresh\Varnolt'
-before="$shot"
-for moved in "$drive_c/Fresh/Varnolt/uninstall.exe" "$drive_c/Fresh/Varnolt/Varnolt.exe" \
-    "$drive_c/Fresh/Varnolt/LICENSE" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnolt.lnk"; do
-    mv "$moved" "$moved.removing" || fail "could not move $moved aside"
-done
-waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe.removing"
-run_exactly 2 'C:\waiting\uninstall.exe /S _?=C:\Nowhere'
-unchanged 'C:\Fresh\Varnolt' "$before" "by an uninstall ended by force, then the next"
-whole "after an uninstall ended by force and the next"
 echo "installed, reinstalled, ran and uninstalled, in every state tried; someone else's files untouched"
