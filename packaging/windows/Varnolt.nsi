@@ -718,13 +718,17 @@ Function ${un}JournalRegistration
     !insertmacro JournalValue "${un}" DWORD EstimatedSize
 FunctionEnd
 
-; Removes the folder $R0 if nothing is in it. Something of the system's can
-; hold a folder for a moment after a link to a program in it was made (Wine's
-; shell does, some 2 s), so an empty folder is tried for up to 10 s.
+; Removes the folder $R0 if nothing is in it but what this run is deleting.
+; Something of the system's can hold a folder for a moment after a link to a
+; program in it was made (Wine's shell does, some 2 s), and a file this run
+; wrote and undid (NAME.undone, see RenameUndone) stays until whoever opened
+; it lets go; so such a folder is tried for up to 10 s, and then $Failed names
+; it. A folder with anything else in it is someone else's to keep, and stays.
 Function ${un}RemoveEmptyFolder
     Push $R1
     Push $R2
     Push $R3
+    Push $R4
     ; The working folder must not be it.
     SetOutPath "$TEMP"
     StrCpy $R1 0
@@ -733,11 +737,12 @@ Function ${un}RemoveEmptyFolder
         RMDir $R0
         ${IfNotThen} ${Errors} ${|} ${ExitDo} ${|}
         ${IfNotThen} ${FileExists} "$R0\*.*" ${|} ${ExitDo} ${|}
-        ; Empty: only . and .. are found.
         FindFirst $R2 $R3 "$R0\*.*"
         ${Do}
+            StrCpy $R4 $R3 "" -7
             ${If} $R3 != "."
             ${AndIf} $R3 != ".."
+            ${AndIf} $R4 != ".undone"
                 ${ExitDo}
             ${EndIf}
             FindNext $R2 $R3
@@ -745,9 +750,13 @@ Function ${un}RemoveEmptyFolder
         FindClose $R2
         ${IfThen} $R3 != "" ${|} ${ExitDo} ${|}
         IntOp $R1 $R1 + 1
-        ${IfThen} $R1 >= 100 ${|} ${ExitDo} ${|}
+        ${If} $R1 >= 100
+            StrCpy $Failed $R0
+            ${ExitDo}
+        ${EndIf}
         Sleep 100
     ${Loop}
+    Pop $R4
     Pop $R3
     Pop $R2
     Pop $R1
@@ -1056,10 +1065,12 @@ Function ${un}Recover
         ${Loop}
         ${If} $JournalBad == ""
         ${AndIf} $Failed == ""
-            ${If} $Gone != ""
-                StrCpy $R0 $Gone
-                Call ${un}RemoveEmptyFolder
-            ${EndIf}
+        ${AndIf} $Gone != ""
+            StrCpy $R0 $Gone
+            Call ${un}RemoveEmptyFolder
+        ${EndIf}
+        ${If} $JournalBad == ""
+        ${AndIf} $Failed == ""
             ClearErrors
             Delete "${JOURNAL}"
             ${IfThen} ${Errors} ${|} StrCpy $Failed "${JOURNAL}" ${|}

@@ -314,6 +314,8 @@ class Installer {
     }
 
     DWORD Id() const { return process_.dwProcessId; }
+    // Its first thread, which a silent run does all its work in.
+    HANDLE MainThread() const { return process_.hThread; }
 
     // Started, or why not: every case fails when its run could not start.
     ::testing::AssertionResult Started() const {
@@ -615,7 +617,8 @@ TEST(Held, EveryFileInEverySharingModeStopsTheRun) {
 // refuses), or "attributes", for its attributes alone, which needs no sharing
 // and is never refused. The Start-menu link (VARNOLT_HOLD) is held with no
 // sharing, so the run fails after writing the files and must undo them: exit
-// code 2, and the driver sees that nothing changed and nothing was left behind
+// code VARNOLT_EXIT (2, or 3 where it says something is left for the next
+// run), and the driver sees that nothing changed and nothing was left behind
 // once the watcher has let go.
 struct Watcher {
     std::vector<std::string> paths;
@@ -657,6 +660,8 @@ TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
     const char* watch = Given("VARNOLT_WATCH");
     const char* link = Given("VARNOLT_HOLD");
     const char* access = Given("VARNOLT_WATCH_ACCESS");
+    const char* expected = Given("VARNOLT_EXIT");
+    ASSERT_NE(expected, nullptr);
     ASSERT_NE(watch, nullptr);
     ASSERT_NE(link, nullptr);
     ASSERT_NE(access, nullptr);
@@ -681,7 +686,7 @@ TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
     {
         Installer run("VARNOLT_RUN");
         EXPECT_TRUE(run.Started());
-        EXPECT_EQ(run.ExitCode(), 2u);
+        EXPECT_EQ(run.ExitCode(), std::strtoul(expected, nullptr, 10));
     }
     ::InterlockedExchange(&watcher.stop, 1);
     ::WaitForSingleObject(thread, INFINITE);
@@ -693,16 +698,17 @@ TEST(Held, NewFilesOpenedAsTheyAppearAreUndoneAllTheSame) {
     ::CloseHandle(held_link);
 }
 
-// Another program's file (a copy of VARNOLT_ARRIVING) written into the new
-// folder VARNOLT_ARRIVE_DIR as soon as a silent run (VARNOLT_RUN) has made
-// it, as LICENSE, after the run looked at the folder and before it writes its
-// own LICENSE there. The file stands in the way: exit code 2, and the driver
-// sees it untouched, and nothing else changed. Prints "arrived: 1" when the
-// file got there first, "arrived: 0" when the run had written its LICENSE
-// already (the driver then tries again).
+// Another program's file (a copy of VARNOLT_ARRIVING) written as LICENSE into
+// the new folder VARNOLT_ARRIVE_DIR as soon as a silent run (VARNOLT_RUN) has
+// made it, after the run looked at the folder: the run is paused the moment
+// the folder is there, the file written, and the run goes on. The file stands
+// in the way: exit code 2, and the driver sees it untouched, and nothing else
+// changed. Prints "arrived: 1" when the file got there before the run wrote
+// its own LICENSE, "arrived: 0" when not (the driver then tries again).
 struct Arrival {
     std::string dir;
     std::string source;
+    HANDLE run = nullptr;
     volatile LONG stop = 0;
     volatile LONG arrived = 0;
 
@@ -710,11 +716,16 @@ struct Arrival {
         Arrival& a = *static_cast<Arrival*>(self);
         while (::InterlockedCompareExchange(&a.stop, 0, 0) == 0) {
             if (::GetFileAttributesA(a.dir.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                // Asked for its state, a thread being suspended has stopped.
+                ::SuspendThread(a.run);
+                CONTEXT context{};
+                context.ContextFlags = CONTEXT_CONTROL;
+                ::GetThreadContext(a.run, &context);
                 if (::CopyFileA(a.source.c_str(), (a.dir + "\\LICENSE").c_str(), TRUE))
                     ::InterlockedExchange(&a.arrived, 1);
+                ::ResumeThread(a.run);
                 return 0;
             }
-            ::Sleep(0);
         }
         return 0;
     }
@@ -727,21 +738,23 @@ TEST(Held, FileArrivingInTheNewFolderStandsInTheWay) {
     ASSERT_NE(source, nullptr);
     ASSERT_NE(Given("VARNOLT_RUN"), nullptr);
     ASSERT_EQ(::GetFileAttributesA(dir), INVALID_FILE_ATTRIBUTES) << dir << " is there already";
-    Arrival arrival;
-    arrival.dir = dir;
-    arrival.source = source;
-    HANDLE thread = ::CreateThread(nullptr, 0, Arrival::Run, &arrival, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
     DWORD code = 0;
+    bool arrived = false;
     {
         Installer run("VARNOLT_RUN");
-        EXPECT_TRUE(run.Started());
+        ASSERT_TRUE(run.Started());
+        Arrival arrival;
+        arrival.dir = dir;
+        arrival.source = source;
+        arrival.run = run.MainThread();
+        HANDLE thread = ::CreateThread(nullptr, 0, Arrival::Run, &arrival, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
         code = run.ExitCode();
+        ::InterlockedExchange(&arrival.stop, 1);
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+        arrived = ::InterlockedCompareExchange(&arrival.arrived, 0, 0) == 1;
     }
-    ::InterlockedExchange(&arrival.stop, 1);
-    ::WaitForSingleObject(thread, INFINITE);
-    ::CloseHandle(thread);
-    const bool arrived = ::InterlockedCompareExchange(&arrival.arrived, 0, 0) == 1;
     std::printf("arrived: %d\n", arrived ? 1 : 0);
     EXPECT_EQ(code, arrived ? 2u : 0u);
 }

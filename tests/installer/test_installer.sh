@@ -728,16 +728,29 @@ for blocker in "$drive_c/Fresh/Varnolt/Varnolt.exe.removing" "$start_menu/Varnol
 done
 
 echo "== the files a run writes opened by another program as they appear, the run failing after"
+# Each row: how the files are opened, where the run installs, its exit code.
+# Opened for their attributes, the files a run undoes stay (to be deleted)
+# until that program lets go, which it does only once the run has ended: in a
+# folder the run made, the folder cannot go meanwhile, so the run says so
+# (exit code 3) and the next run removes it.
 fresh 'C:\Fresh\Varnolt'
-for row in 'read C:\Fresh\Varnolt' 'read C:\Moved\Varnolt' 'attributes C:\Fresh\Varnolt' 'attributes C:\Moved\Varnolt'; do
-    access="${row%% *}" target="${row#* }"
+for row in 'read C:\Fresh\Varnolt 2' 'read C:\Moved\Varnolt 2' 'attributes C:\Fresh\Varnolt 2' \
+    'attributes C:\Moved\Varnolt 3'; do
+    read -r access target code <<<"$row"
     echo "-- into $target, opened for $access"
     snapshot 'C:\Fresh\Varnolt'
     before="$shot"
-    VARNOLT_WATCH_ACCESS="$access" VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
+    VARNOLT_EXIT="$code" VARNOLT_WATCH_ACCESS="$access" \
+        VARNOLT_WATCH="$target\Varnolt.exe;$target\LICENSE;$target\uninstall.exe" \
         VARNOLT_HOLD='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Varnolt.lnk' \
         VARNOLT_RUN="$VARNOLT_SETUP /S /D=$target" probe '' 'Held.NewFilesOpenedAsTheyAppearAreUndoneAllTheSame'
     settle "the run watched"
+    if [ "$code" = 3 ]; then
+        [ -z "$(ls -A "$drive_c/Moved/Varnolt")" ] || fail "left in C:\\Moved\\Varnolt: $(ls -A "$drive_c/Moved/Varnolt")"
+        [ -f "$journal" ] || fail "no journal after a run that could not remove C:\\Moved\\Varnolt"
+        run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
+        [ ! -e "$journal" ] || fail "the journal is left after the next run"
+    fi
     unchanged 'C:\Fresh\Varnolt' "$before" "by a run whose new files were watched"
     [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by an undone install: $(ls -AR "$drive_c/Moved")"
     whole "after a run whose new files were watched"
@@ -791,7 +804,7 @@ their_sum="$(python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); p
 while IFS= read -r text; do
     echo "-- $text"
     mkdir -p "$(dirname "$journal")" &&
-        printf '%s' "${text//SUM/$their_sum}" | sed 's/ ; /\r\n/g; s/$/\r/' | iconv -f UTF-8 -t UTF-16LE >"$journal" ||
+        printf '%s\n' "${text//SUM/$their_sum}" | sed 's/ ; /\r\n/g; s/$/\r/' | iconv -f UTF-8 -t UTF-16LE >"$journal" ||
         fail "could not write the journal"
     journal_sum="$(sha256sum <"$journal")"
     for run in "$VARNOLT_SETUP /S" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
@@ -910,11 +923,16 @@ for kind in in-place elsewhere fresh uninstall; do
             break
         fi
         clear_working_folders
-        [ -f "$journal" ] || fail "no journal after the $kind run ended at record $record"
-        committed=""
-        text="$(iconv -f UTF-16LE -t UTF-8 "$journal" | tr -d '\r')" || fail "could not read the journal"
-        printf '%s\n' "$text" | grep -qx commit && committed=1
-        echo "   the journal, $(printf '%s\n' "$text" | wc -l) lines, ends: $(printf '%s\n' "$text" | tail -n 1)"
+        committed=1
+        if [ -f "$journal" ]; then
+            committed=""
+            text="$(iconv -f UTF-16LE -t UTF-8 "$journal" | tr -d '\r')" || fail "could not read the journal"
+            printf '%s\n' "$text" | grep -qx commit && committed=1
+            echo "   the journal, $(printf '%s\n' "$text" | wc -l) lines, ends: $(printf '%s\n' "$text" | tail -n 1)"
+        else
+            # The kill landed once the run had cleaned up: it was whole.
+            echo "   the kill landed after the run had deleted its journal (exit code $status)"
+        fi
         run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
         [ ! -e "$journal" ] || fail "the journal is left after the next run: $(iconv -f UTF-16LE -t UTF-8 "$journal")"
         read_registration
