@@ -57,6 +57,11 @@ SetDateSave off
 !define JOURNAL_DIR "$APPDATA\Varnolt Setup"
 !define JOURNAL "$APPDATA\Varnolt Setup\journal"
 !define JOURNAL_HEADER "Varnolt journal 1"
+; Where a run keeps a copy of the registration's key while it changes it.
+!define SAVED_PARENT "Software\Varnolt Setup"
+!define SAVED_KEY "Software\Varnolt Setup\Registration"
+; HKEY_LOCAL_MACHINE as a handle (sign-extended on 64-bit Windows).
+!define HKLM_HANDLE -2147483646
 
 Name "Varnolt"
 OutFile "${OUTFILE}"
@@ -255,34 +260,6 @@ Var NewLink
 ; The size of the files an install writes, in KB (see MakeNewFiles).
 Var SizeKB
 
-; The registration's values as they are, each a record, before the run
-; changes any ($R9 names the entry when one cannot be recorded whole: a value
-; with a line break, or longer than a line of the journal holds).
-!macro JournalValue UN KIND NAME
-    ${If} $R9 == ""
-        ClearErrors
-        ReadReg${KIND} $Field HKLM "${UNINSTALL_KEY}" "${NAME}"
-        ${If} ${Errors}
-            StrCpy $Record "reg|${NAME}|${KIND}||"
-        ${Else}
-            StrCpy $Kind 1
-            StrCpy $Record "reg|${NAME}|${KIND}|1|$Field"
-            StrCpy $Path $Field
-            Push $0
-            Push $1
-            StrCpy $0 $Field
-            System::Call 'shlwapi::StrCSpnW(w r0, w "$\r$\n") i .r1'
-            StrLen $0 $0
-            ${If} $1 < $0
-            ${OrIf} $0 > 900
-                StrCpy $R9 "$(TheEntry)"
-            ${EndIf}
-            Pop $1
-            Pop $0
-        ${EndIf}
-        Call ${UN}JournalWrite
-    ${EndIf}
-!macroend
 
 ; What the installer and the uninstaller both need; NSIS wants each function
 ; twice, the uninstaller's named un.*.
@@ -517,12 +494,15 @@ FunctionEnd
 
 ; The folder of the installation registered, in $R0, or "" when none is. A
 ; registration names a folder of ours only when it is whole as Setup writes
-; it: every value that names the folder names the same one. A folder named in
+; it: every value that names the folder names the same one, a folder Varnolt. A folder named in
 ; one value alone (an edited InstallLocation or UninstallString) may be
 ; someone else's, and then none is ours: what is in the way stays there.
 Function ${un}Ours
     Push $R1
     ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ; Setup installs into a folder Varnolt and no other.
+    StrCpy $R1 $R0 "" -8
+    ${IfThen} $R1 != "\${FOLDER}" ${|} StrCpy $R0 "" ${|}
     ${If} $R0 != ""
         ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayName"
         ${IfThen} $R1 S!= "Varnolt" ${|} StrCpy $R0 "" ${|}
@@ -548,9 +528,9 @@ FunctionEnd
 ;   made|PATH|SUM|ID      PATH was made new, the file ID (see FileId);
 ;                         written whole, its bytes are SUM
 ;   notmade|PATH          PATH was not made: a file of someone else's has it
-;   regkey|HAD            whether the registration's key held any value
-;   reg|NAME|KIND|HAD|VALUE  the registration's value before it changes
-;                         (HAD 1 when it was there)
+;   madedir|FOLDER|ID     FOLDER was made, the folder ID (see FileId)
+;   regkey|HAD            the registration is to change: HAD 1 when its key
+;                         was there, copied whole to SAVED_KEY first
 ;   gone|FOLDER           the folder goes once the run is over, if empty
 ;   commit                the run is whole: only clean-up is left
 ; SUM is SIZE:CRC32 of the file. The next run reads the journal under the
@@ -612,8 +592,8 @@ Function ${un}FileId
     Push $3
     StrCpy $Id ""
     StrCpy $0 $Path
-    ; no access, shared for everything, OPEN_EXISTING
-    System::Call 'kernel32::CreateFileW(w r0, i 0, i 7, p 0, i 3, i 0x80, p 0) p .r1'
+    ; no access, shared for everything, OPEN_EXISTING, a folder too
+    System::Call 'kernel32::CreateFileW(w r0, i 0, i 7, p 0, i 3, i 0x02000080, p 0) p .r1'
     ${If} $1 P<> -1
         ; BY_HANDLE_FILE_INFORMATION: the volume's serial number at 28, the
         ; file's index at 44 (high) and 48 (low).
@@ -690,32 +670,81 @@ Function ${un}JournalClose
     ${EndIf}
 FunctionEnd
 
-; The run is over and whole: its journal goes.
+; The run is over and whole: its copy of the registration and its journal go.
 Function ${un}JournalEnd
     Call ${un}JournalClose
+    DeleteRegKey HKLM "${SAVED_KEY}"
+    DeleteRegKey /ifempty HKLM "${SAVED_PARENT}"
     Delete "${JOURNAL}"
     RMDir "${JOURNAL_DIR}"
 FunctionEnd
 
+; Before the run changes the registration: a copy of its whole key as it is
+; (every value with its type, and anything else in it), written to the disk,
+; then the record; the key's absence is recorded as such. Undone, the key is
+; made that copy again (see Act). $R9 names the entry when it cannot be
+; copied.
 Function ${un}JournalRegistration
     ${If} $R9 == ""
-        ; Whether the key holds any value (it goes again when it held none).
+        Push $0
+        Push $1
+        Push $2
+        ; A copy a run cut off as it copied, before its record, is no one's.
+        DeleteRegKey HKLM "${SAVED_KEY}"
         StrCpy $Kind ""
-        EnumRegValue $Field HKLM "${UNINSTALL_KEY}" 0
-        ${IfThen} $Field != "" ${|} StrCpy $Kind 1 ${|}
+        ; HKEY_LOCAL_MACHINE, KEY_READ in the 64-bit view (as OneRegistryView)
+        System::Call 'advapi32::RegOpenKeyExW(p ${HKLM_HANDLE}, w "${UNINSTALL_KEY}", i 0, i 0x20119, *p .r1) i .r0'
+        ${If} $0 = 0
+            StrCpy $Kind 1
+            ; KEY_ALL_ACCESS in the 64-bit view
+            System::Call 'advapi32::RegCreateKeyExW(p ${HKLM_HANDLE}, w "${SAVED_KEY}", i 0, p 0, i 0, i 0xF013F, p 0, *p .r2, p 0) i .r0'
+            ${If} $0 = 0
+                System::Call 'advapi32::RegCopyTreeW(p r1, p 0, p r2) i .r0'
+                ${If} $0 = 0
+                    System::Call 'advapi32::RegFlushKey(p r2) i .r0'
+                ${EndIf}
+                System::Call 'advapi32::RegCloseKey(p r2)'
+            ${EndIf}
+            System::Call 'advapi32::RegCloseKey(p r1)'
+            ${IfThen} $0 <> 0 ${|} StrCpy $R9 "$(TheEntry)" ${|}
+        ${EndIf}
+        Pop $2
+        Pop $1
+        Pop $0
         StrCpy $Record "regkey|$Kind"
         Call ${un}JournalWrite
     ${EndIf}
-    !insertmacro JournalValue "${un}" Str DisplayName
-    !insertmacro JournalValue "${un}" Str DisplayVersion
-    !insertmacro JournalValue "${un}" Str Publisher
-    !insertmacro JournalValue "${un}" Str DisplayIcon
-    !insertmacro JournalValue "${un}" Str InstallLocation
-    !insertmacro JournalValue "${un}" Str UninstallString
-    !insertmacro JournalValue "${un}" Str QuietUninstallString
-    !insertmacro JournalValue "${un}" DWORD NoModify
-    !insertmacro JournalValue "${un}" DWORD NoRepair
-    !insertmacro JournalValue "${un}" DWORD EstimatedSize
+FunctionEnd
+
+; The registration as the copy in SAVED_KEY has it, and the copy gone; with
+; no copy (put back already), as it is. $Failed names the entry when it
+; cannot be.
+Function ${un}RestoreRegistration
+    Push $0
+    Push $1
+    Push $2
+    System::Call 'advapi32::RegOpenKeyExW(p ${HKLM_HANDLE}, w "${SAVED_KEY}", i 0, i 0x20119, *p .r1) i .r0'
+    ${If} $0 = 0
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+        System::Call 'advapi32::RegCreateKeyExW(p ${HKLM_HANDLE}, w "${UNINSTALL_KEY}", i 0, p 0, i 0, i 0xF013F, p 0, *p .r2, p 0) i .r0'
+        ${If} $0 = 0
+            System::Call 'advapi32::RegCopyTreeW(p r1, p 0, p r2) i .r0'
+            ${If} $0 = 0
+                System::Call 'advapi32::RegFlushKey(p r2) i .r0'
+            ${EndIf}
+            System::Call 'advapi32::RegCloseKey(p r2)'
+        ${EndIf}
+        System::Call 'advapi32::RegCloseKey(p r1)'
+        ${If} $0 = 0
+            DeleteRegKey HKLM "${SAVED_KEY}"
+            DeleteRegKey /ifempty HKLM "${SAVED_PARENT}"
+        ${Else}
+            StrCpy $Failed "$(TheEntry)"
+        ${EndIf}
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Pop $0
 FunctionEnd
 
 ; Removes the folder $R0 if nothing is in it but what this run is deleting.
@@ -868,34 +897,11 @@ Function ${un}ValidRecord
         ${OrIf} $Line == ""
             StrCpy $Field 1
         ${EndIf}
-    ${ElseIf} $Kind == "reg"
-        ; NAME|Str or DWORD|HAD|VALUE, NAME one of those Setup writes
+    ${ElseIf} $Kind == "madedir"
         Call ${un}NextField
-        StrCpy $Sum ""
-        ${If} $Field S== "DisplayName"
-        ${OrIf} $Field S== "DisplayVersion"
-        ${OrIf} $Field S== "Publisher"
-        ${OrIf} $Field S== "DisplayIcon"
-        ${OrIf} $Field S== "InstallLocation"
-        ${OrIf} $Field S== "UninstallString"
-        ${OrIf} $Field S== "QuietUninstallString"
-        ${OrIf} $Field S== "NoModify"
-        ${OrIf} $Field S== "NoRepair"
-        ${OrIf} $Field S== "EstimatedSize"
-            StrCpy $Sum 1
-        ${EndIf}
-        ${If} $Sum == 1
-            Call ${un}NextField
-            ${If} $Field S== "Str"
-            ${OrIf} $Field S== "DWORD"
-                Call ${un}NextField
-                ${If} $Field == "1"
-                ${OrIf} $Field == ""
-                    StrCpy $Field 1
-                ${EndIf}
-            ${Else}
-                StrCpy $Field ""
-            ${EndIf}
+        ${If} $Field != ""
+        ${AndIf} $Line != ""
+            StrCpy $Field 1
         ${Else}
             StrCpy $Field ""
         ${EndIf}
@@ -932,6 +938,10 @@ Function ${un}Act
     ${ElseIf} $Committed == 1
         ${If} $Kind == "gone"
             StrCpy $Gone $Line
+        ${ElseIf} $Kind == "regkey"
+            ; The copy is no longer needed.
+            DeleteRegKey HKLM "${SAVED_KEY}"
+            DeleteRegKey /ifempty HKLM "${SAVED_PARENT}"
         ${EndIf}
     ${ElseIf} $Kind == "made"
     ${OrIf} $Kind == "notmade"
@@ -973,38 +983,22 @@ Function ${un}Act
                 ${EndIf}
             ${EndIf}
         ${EndIf}
-    ${ElseIf} $Kind == "reg"
-        Call ${un}NextField
-        StrCpy $Path $Field
-        Call ${un}NextField
-        StrCpy $Kind $Field
-        Call ${un}NextField
-        ClearErrors
-        ${If} $Field != 1
-            DeleteRegValue HKLM "${UNINSTALL_KEY}" $Path
-            ClearErrors ; a value not there is as it was
-        ${ElseIf} $Kind == "DWORD"
-            WriteRegDWORD HKLM "${UNINSTALL_KEY}" $Path $Line
-        ${Else}
-            WriteRegStr HKLM "${UNINSTALL_KEY}" $Path $Line
-        ${EndIf}
-        ${IfThen} ${Errors} ${|} StrCpy $Failed "$(TheEntry)" ${|}
     ${ElseIf} $Kind == "regkey"
-        ${If} $Line != 1
+        ${If} $Line == 1
+            Call ${un}RestoreRegistration
+        ${Else}
+            ; There was none.
             DeleteRegKey HKLM "${UNINSTALL_KEY}"
         ${EndIf}
-    ${ElseIf} $Kind == "dir"
+    ${ElseIf} $Kind == "madedir"
+        ; A folder this run made goes while it is that folder, and empty.
         Call ${un}NextField
         StrCpy $Path $Field
-        StrCpy $R0 $Line
-        ${Do}
-            Push $R0
+        Call ${un}FileId
+        ${If} $Id == $Line
+            StrCpy $R0 $Path
             Call ${un}RemoveEmptyFolder
-            Pop $R0
-            ${IfThen} $R0 == $Path ${|} ${ExitDo} ${|}
-            Call ${un}Parent
-            ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
-        ${Loop}
+        ${EndIf}
     ${EndIf}
 FunctionEnd
 
@@ -1040,9 +1034,15 @@ Function ${un}Recover
                 FileReadUTF16LE $0 $Line
                 ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
                 ; A last line without its line break is a record cut off as
-                ; it was written: its step never began.
+                ; it was written: its step never began. Anywhere else, such a
+                ; line is a journal damaged.
                 StrCpy $Field $Line 2 -2
-                ${IfThen} $Field != "$\r$\n" ${|} ${ExitDo} ${|}
+                ${If} $Field != "$\r$\n"
+                    ClearErrors
+                    FileReadUTF16LE $0 $Field
+                    ${IfNotThen} ${Errors} ${|} StrCpy $JournalBad 1 ${|}
+                    ${ExitDo}
+                ${EndIf}
                 StrCpy $Line $Line -2
                 Call ${un}ValidRecord
                 ${If} $Field != 1
@@ -1547,6 +1547,34 @@ Function Install
             CreateDirectory "$INSTDIR"
             ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
         ${EndIf}
+        ; Each folder made, from the top down, as the file it is: only
+        ; those go again. (Cut off before these records, the run leaves them
+        ; empty.)
+        StrCpy $R0 $R1
+        ${Do}
+            ${IfThen} $R9 != "" ${|} ${ExitDo} ${|}
+            StrCpy $Path $R0
+            Call FileId
+            ${If} $Id == ""
+                StrCpy $R9 $R0
+            ${Else}
+                StrCpy $Record "madedir|$R0|$Id"
+                Call JournalWrite
+            ${EndIf}
+            ${IfThen} $R0 == $INSTDIR ${|} ${ExitDo} ${|}
+            ; The next folder down: the name in $INSTDIR after "$R0\".
+            StrLen $R2 $R0
+            IntOp $R2 $R2 + 1
+            StrCpy $R3 $INSTDIR "" $R2
+            Push $0
+            Push $1
+            StrCpy $0 $R3
+            System::Call 'shlwapi::StrCSpnW(w r0, w "\") i .r1'
+            StrCpy $R3 $R3 $1
+            Pop $1
+            Pop $0
+            StrCpy $R0 "$R0\$R3"
+        ${Loop}
     ${EndIf}
     ${If} $InPlace == 1
         !insertmacro Aside "" $HeldExe "$INSTDIR\Varnolt.exe"

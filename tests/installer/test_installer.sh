@@ -526,10 +526,11 @@ run_exactly() { # run_exactly EXIT COMMAND_LINE
 
 echo "== a registration that names someone else's folder in one value alone"
 # InstallLocation, or UninstallString, edited to name C:\Theirs\Varnolt, which
-# holds another program's LICENSE and uninstall.exe: no run takes either
-# folder for Varnolt's, nor the link for the installation's. Setup into that
-# folder, the registered one, a new one, and the uninstaller each refuse, and
-# change nothing.
+# holds another program's LICENSE and uninstall.exe, or every value naming
+# C:\Theirs (a folder not called Varnolt, with a LICENSE of theirs): no run
+# takes either folder for Varnolt's, nor the link for the installation's.
+# Setup into that folder, the registered one, a new one, and the uninstaller
+# each refuse, and change nothing.
 fresh 'C:\Fresh\Varnolt'
 snapshot 'C:\Fresh\Varnolt'
 before="$shot"
@@ -539,23 +540,37 @@ plant "$drive_c/Theirs/Varnolt/uninstall.exe"
 (cd "$drive_c/Theirs/Varnolt" && sha256sum -- uninstall.exe LICENSE) >"$drive_c/Theirs/Varnolt.sha256" ||
     fail "could not record C:\\Theirs\\Varnolt"
 waiting_copy "$drive_c/Fresh/Varnolt/uninstall.exe"
-for edit in 'InstallLocation|C:\Theirs\Varnolt|C:\Fresh\Varnolt' \
-    'UninstallString|"C:\Theirs\Varnolt\uninstall.exe"|"C:\Fresh\Varnolt\uninstall.exe"'; do
-    IFS='|' read -r value edited was <<<"$edit"
-    wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$edited" /f ||
-        fail "could not edit $value: reg add ended with $?"
+foreign "$drive_c/Theirs" LICENSE
+# Each row: the values edited (VALUE|EDITED|AS SETUP WROTE IT, split by ;).
+# The last names a folder that is not called Varnolt in every value.
+while IFS= read -r edits; do
+    echo "-- edited: $edits"
+    IFS=';' read -ra edit <<<"$edits"
+    for one in "${edit[@]}"; do
+        IFS='|' read -r value edited was <<<"$one"
+        wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$edited" /f ||
+            fail "could not edit $value: reg add ended with $?"
+    done
     for run in "$VARNOLT_SETUP /S" "$VARNOLT_SETUP /S /D=C:\\Theirs" "$VARNOLT_SETUP /S /D=C:\\Fresh" \
         "$VARNOLT_SETUP /S /D=C:\\Moved" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
-        echo "-- $value $edited: $run"
+        echo "-- $run"
         run_exactly 2 "$run"
         untouched "$drive_c/Theirs/Varnolt" "by $run"
+        untouched "$drive_c/Theirs" "by $run"
         [ ! -e "$drive_c/Moved" ] || fail "C:\\Moved is left by a refused install: $(ls -AR "$drive_c/Moved")"
     done
-    wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$was" /f ||
-        fail "could not put $value back: reg add ended with $?"
-    unchanged 'C:\Fresh\Varnolt' "$before" "by the runs that found $value edited"
-done
-rm -rf "$drive_c/Theirs" || fail "could not remove C:\\Theirs"
+    for one in "${edit[@]}"; do
+        IFS='|' read -r value edited was <<<"$one"
+        wine_run 60 reg add "HKLM\\$uninstall_key" /v "$value" /d "$was" /f ||
+            fail "could not put $value back: reg add ended with $?"
+    done
+    unchanged 'C:\Fresh\Varnolt' "$before" "by the runs that found the registration edited"
+done <<'EOF4'
+InstallLocation|C:\Theirs\Varnolt|C:\Fresh\Varnolt
+UninstallString|"C:\Theirs\Varnolt\uninstall.exe"|"C:\Fresh\Varnolt\uninstall.exe"
+InstallLocation|C:\Theirs|C:\Fresh\Varnolt;UninstallString|"C:\Theirs\uninstall.exe"|"C:\Fresh\Varnolt\uninstall.exe";QuietUninstallString|"C:\Theirs\uninstall.exe" /S|"C:\Fresh\Varnolt\uninstall.exe" /S;DisplayIcon|C:\Theirs\Varnolt.exe,0|C:\Fresh\Varnolt\Varnolt.exe,0
+EOF4
+rm -rf "$drive_c/Theirs" "$drive_c/Theirs.sha256" || fail "could not remove C:\\Theirs"
 whole "after the runs that found the registration edited"
 
 echo "== each file held open in each sharing mode"
@@ -804,7 +819,8 @@ their_sum="$(python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); p
 while IFS= read -r text; do
     echo "-- $text"
     mkdir -p "$(dirname "$journal")" &&
-        printf '%s\n' "${text//SUM/$their_sum}" | sed 's/ ; /\r\n/g; s/$/\r/' | iconv -f UTF-8 -t UTF-16LE >"$journal" ||
+        printf '%s\n' "${text//SUM/$their_sum}" | sed 's/ ; /\r\n/g; s/$/\r/; s/ LF /\n/g' |
+        iconv -f UTF-8 -t UTF-16LE >"$journal" ||
         fail "could not write the journal"
     journal_sum="$(sha256sum <"$journal")"
     for run in "$VARNOLT_SETUP /S" 'C:\waiting\uninstall.exe /S _?=C:\Fresh\Varnolt'; do
@@ -822,8 +838,17 @@ Varnolt journal 1 ; aside|C:\Theirs\LICENSE|SUM ; commit
 Varnolt journal 1 ; dir|C:\|C:\Empty
 Varnolt journal 1 ; reg|Comments|Str|1|theirs
 Varnolt journal 1 ; aside|C:\Fresh\Varnolt\LICENSE
+Varnolt journal 1 ; make|C:\Fresh\Varnolt\LICENSE LF aside|C:\Theirs\LICENSE|SUM ; commit
 EOF3
 rm -f "$journal" && rmdir "$(dirname "$journal")" || fail "could not remove the journal"
+echo "-- a journal naming folders to be made, none of them this run's: acted on, none removed"
+mkdir -p "$drive_c/Empty/Sub" || fail "could not make C:\\Empty\\Sub"
+mkdir -p "$(dirname "$journal")" &&
+    printf 'Varnolt journal 1\r\ndir|C:\\Empty|C:\\Empty\\Sub\\Varnolt\r\n' |
+    iconv -f UTF-8 -t UTF-16LE >"$journal" || fail "could not write the journal"
+run_exactly 2 "$VARNOLT_SETUP /S /D=Relative"
+[ -d "$drive_c/Empty/Sub" ] || fail "a folder the journal did not make was removed"
+[ ! -e "$journal" ] || fail "the journal is left"
 rm -rf "$drive_c/Theirs" "$drive_c/Theirs.sha256" "$drive_c/Empty" || fail "could not remove C:\\Theirs"
 whole "after the journals refused"
 echo "-- a journal whose undo someone else's file stands in the way of: exit code 3, kept, done once it is gone"
