@@ -900,8 +900,10 @@ row_state() { # row_state KIND
     read_registration
     if [ "$1" = fresh ]; then
         if [ -n "$installed" ]; then
-            uninstall_status "$(on_c "$installed")/uninstall.exe" "$installed" ||
-                fail "could not reset: uninstall ended with $?"
+            # The folder may hold a space (Program Files): Wine would quote
+            # it whole as an argument, and _?= is then not seen.
+            waiting_copy "$(on_c "$installed")/uninstall.exe"
+            run_exactly 0 "C:\\waiting\\uninstall.exe /S _?=$installed"
         fi
     elif [ "$installed" != 'C:\Fresh\Varnolt' ]; then
         install "for the next row into C:\\Fresh\\Varnolt" '/D=C:\Fresh'
