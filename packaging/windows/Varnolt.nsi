@@ -240,6 +240,7 @@ Var Path
 Var Sum
 Var Committed
 Var LastMade
+Var DirFolder
 Var Id
 Var Top
 Var Gone
@@ -528,6 +529,7 @@ FunctionEnd
 ;   made|PATH|SUM|ID      PATH was made new, the file ID (see FileId);
 ;                         written whole, its bytes are SUM
 ;   notmade|PATH          PATH was not made: a file of someone else's has it
+;   mkdir|FOLDER          FOLDER, that one or one above it, is to be made
 ;   madedir|FOLDER|ID     FOLDER was made, the folder ID (see FileId)
 ;   regkey|HAD            the registration is to change: HAD 1 when its key
 ;                         was there, copied whole to SAVED_KEY first
@@ -879,6 +881,7 @@ Function ${un}ValidRecord
         Call ${un}NextField
         StrCpy $Top $Field
         StrCpy $Path $Line
+        StrCpy $DirFolder $Line
         Call ${un}OurFolder
         ; The top is the folder, or one above it.
         ${If} $Field == 1
@@ -897,13 +900,27 @@ Function ${un}ValidRecord
         ${OrIf} $Line == ""
             StrCpy $Field 1
         ${EndIf}
-    ${ElseIf} $Kind == "madedir"
-        Call ${un}NextField
-        ${If} $Field != ""
-        ${AndIf} $Line != ""
-            StrCpy $Field 1
-        ${Else}
-            StrCpy $Field ""
+    ${ElseIf} $Kind == "mkdir"
+    ${OrIf} $Kind == "madedir"
+        ; The folder of the dir record before it, or one above it.
+        StrCpy $Path $Line
+        ${If} $Kind == "madedir"
+            Call ${un}NextField
+            StrCpy $Path $Field
+            ${IfThen} $Line == "" ${|} StrCpy $Path "" ${|}
+        ${EndIf}
+        StrCpy $Field ""
+        ${If} $Path != ""
+            ${If} $Path == $DirFolder
+                StrCpy $Field 1
+            ${Else}
+                StrLen $Sum $Path
+                StrCpy $Id $DirFolder $Sum
+                ${If} $Id == $Path
+                    StrCpy $Id $DirFolder 1 $Sum
+                    ${IfThen} $Id == "\" ${|} StrCpy $Field 1 ${|}
+                ${EndIf}
+            ${EndIf}
         ${EndIf}
     ${EndIf}
     Pop $Line
@@ -994,9 +1011,16 @@ Function ${un}Act
         ; A folder this run made goes while it is that folder, and empty.
         Call ${un}NextField
         StrCpy $Path $Field
+        StrCpy $LastMade $Path
         Call ${un}FileId
         ${If} $Id == $Line
             StrCpy $R0 $Path
+            Call ${un}RemoveEmptyFolder
+        ${EndIf}
+    ${ElseIf} $Kind == "mkdir"
+        ; Cut off between making it and its record: it goes while empty.
+        ${If} $Line != $LastMade
+            StrCpy $R0 $Line
             Call ${un}RemoveEmptyFolder
         ${EndIf}
     ${EndIf}
@@ -1017,6 +1041,7 @@ Function ${un}Recover
     StrCpy $JournalBad ""
     StrCpy $Committed ""
     StrCpy $LastMade ""
+    StrCpy $DirFolder ""
     StrCpy $Gone ""
     StrCpy $1 0 ; records on the stack
     ${If} ${FileExists} "${JOURNAL}"
@@ -1542,20 +1567,21 @@ Function Install
         ${Loop}
         StrCpy $Record "dir|$R1|$INSTDIR"
         Call JournalWrite
-        ${If} $R9 == ""
-            ClearErrors
-            CreateDirectory "$INSTDIR"
-            ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR" ${|}
-        ${EndIf}
-        ; Each folder made, from the top down, as the file it is: only
-        ; those go again. (Cut off before these records, the run leaves them
-        ; empty.)
+        ; Each folder made on its own, from the top down, and recorded as
+        ; the folder it is: only those go again. (Cut off between making one
+        ; and its record, the run leaves it to go only while it is empty.)
         StrCpy $R0 $R1
         ${Do}
             ${IfThen} $R9 != "" ${|} ${ExitDo} ${|}
+            StrCpy $Record "mkdir|$R0"
+            Call JournalWrite
+            ${IfThen} $R9 != "" ${|} ${ExitDo} ${|}
+            ClearErrors
+            CreateDirectory $R0
             StrCpy $Path $R0
             Call FileId
-            ${If} $Id == ""
+            ${If} ${Errors}
+            ${OrIf} $Id == ""
                 StrCpy $R9 $R0
             ${Else}
                 StrCpy $Record "madedir|$R0|$Id"
