@@ -1096,6 +1096,10 @@ Function ${un}Recover
         ${EndIf}
         ${If} $JournalBad == ""
         ${AndIf} $Failed == ""
+            ; Undone or finished: no copy of the registration is needed
+            ; (one a run cut off as it copied, before its record, too).
+            DeleteRegKey HKLM "${SAVED_KEY}"
+            DeleteRegKey /ifempty HKLM "${SAVED_PARENT}"
             ClearErrors
             Delete "${JOURNAL}"
             ${IfThen} ${Errors} ${|} StrCpy $Failed "${JOURNAL}" ${|}
