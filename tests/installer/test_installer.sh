@@ -10,7 +10,7 @@
 #   4. a folder Varnolt that holds another LICENSE, Varnolt.exe or
 #      uninstall.exe is refused with exit code 2, untouched;
 #   5. the folder page driven as a person would: C:\Typed typed, then Install,
-#      gives C:\Typed\Varnolt;
+#      gives C:\Typed\Varnolt; the page shows the space the files need;
 #   6. /D=C:\ gives C:\Varnolt, not the installation registered elsewhere;
 #      a /D= Setup cannot use (relative, empty, quoted, a drive or share that
 #      is not there, a file where the folder would be) is refused, and the
@@ -25,8 +25,8 @@
 #      given another folder: nothing of theirs or of the installation goes;
 #      the uninstaller given its own folder in another spelling removes it;
 #  10. an InstallLocation or UninstallString edited to name someone else's
-#      folder: every run refuses, and none runs or removes the uninstall.exe
-#      it finds there;
+#      folder, or every value naming a folder not called Varnolt: every run
+#      refuses, and none runs or removes the uninstall.exe it finds there;
 #  11. a table of rows, each a machine state, a run, and afterwards the one
 #      property `whole` checks: exactly one installation registered and
 #      complete, or none, and no folder holding Varnolt's files unregistered;
@@ -45,10 +45,9 @@
 #      else's file arriving in a new folder after Setup looked; journals
 #      damaged or naming what is not Varnolt's, and one whose undo waits for
 #      a file in the way; each kind of run ended by force at each record of
-#      its journal, then the next runs. Not
-#      shown under
-#      Wine: a read-only file (Wine runs as root here), a disk that is full,
-#      shares, other sessions.
+#      its journal, then the next runs. Not shown under Wine: a read-only
+#      file (Wine runs as root here), a disk that is full, shares, other
+#      sessions, a power cut.
 # The uninstaller's exit code is read from a copy of it run with _?=, the way
 # NSIS has a caller run an uninstaller it waits for: started as it is,
 # uninstall.exe hands over to a copy of itself and ends at once, and there the
