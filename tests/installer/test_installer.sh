@@ -109,11 +109,13 @@ wine_run() {
     for try in 1 2 3; do
         timeout "$seconds" ${in_locale[@]+"${in_locale[@]}"} "$wine" "$@" >"$out"
         status=$?
-        # reg never ends with 1 silently: such an end is the process killed as
-        # it started, by a wineserver ending its session (exit code 1); a
-        # query is a read, an add or delete with /f the same when repeated.
+        # reg never ends with 1 silently, nor does the probe, whose first
+        # line is GoogleTest's: such an end is the process killed as it
+        # started, by a wineserver ending its session (exit code 1); a query
+        # is a read, an add or delete with /f the same when repeated, and the
+        # probe had not begun.
         if [ $status -eq 1 ] && [ $try -lt 3 ] && { grep -q '^Application could not be started' "$out" ||
-            { [ "$1" = reg ] && [ -z "$(tr -d '\r\n' <"$out")" ]; }; }; then
+            { { [ "$1" = reg ] || [ "$1" = "$probe" ]; } && [ -z "$(tr -d '\r\n' <"$out")" ]; }; }; then
             echo "   Wine could not start $1 (try $try of 3): $(tr -d '\r' <"$out" | tr '\n' ' ')" >&2
             continue
         fi
